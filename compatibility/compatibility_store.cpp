@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/serial_queue.h"
+#include "platform/set_aside.h"
 #include "platform/workspace.h"
 #include "telemetry/workspace/desktop_workspace.h"
 
@@ -210,9 +211,16 @@ void CompatibilityStore::writeList(const std::shared_ptr<FileState>& file, const
         }
         if (file->unreadable) {
             if (QFileInfo::exists(file->path)) {
-                const QString aside =
-                    file->path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
-                if (!QFile::copy(file->path, aside)) {
+                // Never over an earlier copy (QFile::copy refuses an existing target): the next free name.
+                QString aside;
+                const qint64 now = QDateTime::currentSecsSinceEpoch();
+                for (int n = 1; n <= kMaxSetAsideNames && aside.isEmpty(); ++n) {
+                    const QString candidate = setAsideName(file->path, QStringLiteral("unreadable"), now, n);
+                    if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink()) continue;
+                    if (!QFile::copy(file->path, candidate)) break;
+                    aside = candidate;
+                }
+                if (aside.isEmpty()) {
                     logger->warning(LogCategory::app, QStringLiteral("Unreadable compatibility report not set aside"),
                                     fileMeta);
                     return;  // refuse to replace what could not be kept

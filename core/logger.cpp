@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/error_text.h"
 #include "platform/paths.h"
+#include "platform/set_aside.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -228,10 +229,10 @@ TesmirLogger::SetAside TesmirLogger::setAsideUnreadableFile()
 {
     const QFileInfo info(logsFile_);
     if (!info.exists() && !info.isSymLink()) return SetAside::gone;
-    const QString aside = logsFile_ + QStringLiteral(".unreadable-") + QString::number(clock_.now().toSecsSinceEpoch());
-    // QFile::rename never replaces an existing file, so an earlier set-aside copy is kept; on failure the
-    // unreadable file stays and logs.json is not written until a later attempt succeeds.
-    return QFile::rename(logsFile_, aside) ? SetAside::moved : SetAside::failed;
+    // Never over an earlier set-aside copy; on failure the unreadable file stays and logs.json is not written until
+    // a later attempt succeeds.
+    const QString aside = moveAside(logsFile_, QStringLiteral("unreadable"), clock_.now().toSecsSinceEpoch());
+    return aside.isEmpty() ? SetAside::failed : SetAside::moved;
 }
 
 void TesmirLogger::persist()

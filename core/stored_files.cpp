@@ -2,6 +2,7 @@
 
 #include "core/json_syntax.h"
 #include "platform/path_text.h"
+#include "platform/set_aside.h"
 #include "platform/unique_fd.h"
 
 #include <QFile>
@@ -107,20 +108,6 @@ std::optional<Problem> problemOf(const StoredFile& file)
     return std::nullopt;
 }
 
-QString renameAside(const QString& path, const char* tag, qint64 nowSeconds)
-{
-    const QString base = path + QLatin1Char('.') + QLatin1String(tag) + QLatin1Char('-') + QString::number(nowSeconds);
-    for (int n = 1; n <= 100; ++n) {
-        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        // Never over an existing file: an earlier file set aside is kept too.
-        if (::renameat2(AT_FDCWD, pathBytes(path).constData(), AT_FDCWD,
-                        pathBytes(candidate).constData(), RENAME_NOREPLACE) == 0)
-            return candidate;
-        if (errno != EEXIST) return {};
-    }
-    return {};
-}
-
 }  // namespace
 
 QString storedFileProblem(const StoredFile& file)
@@ -135,7 +122,7 @@ std::vector<SetAsideFile> setAsideDamagedFiles(const std::vector<StoredFile>& fi
     for (const StoredFile& file : files) {
         const auto problem = problemOf(file);
         if (!problem) continue;
-        out.push_back({file.path, renameAside(file.path, problem->tag, nowSeconds), problem->text});
+        out.push_back({file.path, moveAside(file.path, QLatin1String(problem->tag), nowSeconds), problem->text});
     }
     return out;
 }

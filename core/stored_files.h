@@ -36,7 +36,7 @@ struct SetAsideFile {
 QString storedFileProblem(const StoredFile& file);
 
 // Checks every file of `files` and renames each damaged one to "<path>.<why>-<unix seconds>" ("-2", "-3"... when
-// that exists; an existing file is never replaced). Gives the files found damaged, in order.
+// that exists; an existing file is never replaced: platform/set_aside.h). Gives the files found damaged, in order.
 std::vector<SetAsideFile> setAsideDamagedFiles(const std::vector<StoredFile>& files, qint64 nowSeconds);
 
 // Every file directly in `folder` whose name ends in `suffix` (".json"), as stored files of `kind`. A folder that

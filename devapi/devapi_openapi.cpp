@@ -71,7 +71,9 @@ HTTPResponse DevAPIRouter::openAPIResponse() const
                      {QStringLiteral("version"), QStringLiteral("1.0.0")},
                      {QStringLiteral("description"),
                       QStringLiteral("Localhost-only, read-only access to Tesmir Control's reports and state for AI "
-                                     "tools and scripts. Only the user's own programs are served; a browser page "
+                                     "tools and scripts. Only the user's own programs are served: a connection of "
+                                     "another user of the computer is closed at once with a TCP reset, before "
+                                     "anything is read or sent. A browser page "
                                      "is served only from the API's own origin (http://127.0.0.1:%1 or "
                                      "http://localhost:%1), never from any other.")
                           .arg(port)}}},

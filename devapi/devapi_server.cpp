@@ -19,7 +19,10 @@
 #include <cstring>
 #include <optional>
 #include <netinet/in.h>
+#include <poll.h>
+#include <cstdio>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -31,19 +34,34 @@ namespace {
 
 // Work done for one connection per wake-up, so that one fast sender cannot starve the others.
 constexpr int kReceivesPerWake = 16;
-// Connections taken from the listen queue together (their owners are asked of the kernel in one exchange), and
-// batches per look at the listener.
+// Connections taken from the listen queue together (their owners are asked of the kernel in one exchange).
 constexpr int kAcceptBatch = SockDiag::kMaxLookups;
-constexpr int kAcceptBatchesPerLook = 8;
-// Connections accepted per wake-up at most, so that the thread's queued calls (listen, close) get their turn.
-constexpr int kAcceptsPerWake = 1024;
-// Other users' connections accepted and not yet closed, at most: about one full listen queue, so that a burst of
-// them is taken before any is closed, and the user's connections behind them are served first.
-constexpr size_t kMaxRefusals = 512;
-// Refusals closed between two looks at the listener and the user's connections.
-constexpr size_t kRefusalsPerTurn = 16;
+// The user's accepted connections waiting for the worker, at most; beyond that the oldest is reset.
+constexpr size_t kMaxHandedOver = 1024;
+// Connections the worker takes over per wake-up, so that the thread's queued calls (listen, close) get their turn.
+constexpr int kAdmitsPerWake = 256;
 constexpr int kEventsPerWait = 64;
+// Out of descriptors: the acceptor waits this long before it accepts again.
 constexpr int kAcceptRetryMs = 100;
+
+// Closes a connection with a reset: nothing is sent, nothing lingers in the kernel on its behalf.
+void resetAndClose(int fd)
+{
+    const linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(fd);
+}
+
+// The listen queue the system allows at most (net.core.somaxconn); the kernel caps any larger request to it.
+int systemListenBacklog()
+{
+    int value = 0;
+    if (FILE* f = std::fopen("/proc/sys/net/core/somaxconn", "re")) {
+        if (std::fscanf(f, "%d", &value) != 1) value = 0;
+        std::fclose(f);
+    }
+    return value > 0 ? value : 4096;
+}
 // Bytes sent to one connection per wake-up.
 constexpr qint64 kSendPerWake = 1 << 20;
 // The send buffer of each connection (the kernel doubles it for its own bookkeeping).
@@ -64,7 +82,7 @@ DevAPIWorker::DevAPIWorker(const DevApiBackend& backend, DevAPIRouter::ActionHan
 DevAPIWorker::~DevAPIWorker()
 {
     close();
-    refuseSome(refusals_.size());
+    if (wake_ >= 0) ::close(wake_);
     for (Connections* list : {&active_, &draining_}) {
         for (Connection& c : *list) ::close(c.fd);
     }
@@ -82,12 +100,18 @@ void DevAPIWorker::ensureLoop()
     deadlineTimer_->setSingleShot(true);
     deadlineTimer_->setTimerType(Qt::PreciseTimer);
     connect(deadlineTimer_, &QTimer::timeout, this, &DevAPIWorker::expire);
-    acceptRetry_ = new QTimer(this);
-    acceptRetry_->setSingleShot(true);
-    connect(acceptRetry_, &QTimer::timeout, this, &DevAPIWorker::resumeAccepting);
-    refuseLater_ = new QTimer(this);
-    refuseLater_->setSingleShot(true);
-    connect(refuseLater_, &QTimer::timeout, this, &DevAPIWorker::onEvents);
+    admitLater_ = new QTimer(this);
+    admitLater_->setSingleShot(true);
+    connect(admitLater_, &QTimer::timeout, this, &DevAPIWorker::onEvents);
+    // The acceptor's knock: the user's connections are waiting to be taken over.
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.ptr = nullptr;
+    if (wake_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event) != 0) {
+        ::close(epoll_);
+        epoll_ = -1;
+    }
 }
 
 void DevAPIWorker::listen(quint16 port, ListenReport report)
@@ -113,43 +137,137 @@ void DevAPIWorker::listen(quint16 port, ListenReport report)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return failed("listen on");
-    if (::listen(listener_, DevAPIServer::kListenBacklog) != 0) return failed("listen on");
-    std::memset(&listenAddress_, 0, sizeof listenAddress_);
-    std::memcpy(&listenAddress_, &address, sizeof address);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.ptr = nullptr;  // the listener
-    if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &event) != 0) return failed("listen on");
-    acceptPaused_ = false;
+    if (::listen(listener_, DevAPIServer::listenBacklog()) != 0) return failed("listen on");
+    sockaddr_storage listenAddress{};
+    std::memcpy(&listenAddress, &address, sizeof address);
+    stopAcceptor_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (stopAcceptor_ < 0) return failed("watch connections on");
+    // The listen queue is drained on a thread that does nothing else, so a flood of another user's connections
+    // never waits for a request being answered, and the user's connections behind it are taken at once.
+    acceptor_ = std::thread([this, listener = listener_, stop = stopAcceptor_, listenAddress] {
+        acceptLoop(listener, stop, listenAddress);
+    });
     port_ = port;
     report(true, QString());
+}
+
+void DevAPIWorker::acceptLoop(int listener, int stop, sockaddr_storage listenAddress)
+{
+    LoopbackPeerOwner peers;  // one per thread
+    for (;;) {
+        pollfd wait[2] = {{listener, POLLIN, 0}, {stop, POLLIN, 0}};
+        const int ready = ::poll(wait, 2, -1);
+        if (ready < 0 && errno != EINTR) return;
+        if (wait[1].revents != 0) return;  // close()
+        if (ready <= 0 || (wait[0].revents & POLLIN) == 0) continue;
+        for (;;) {
+            int fds[kAcceptBatch];
+            sockaddr_storage addresses[kAcceptBatch];
+            int count = 0;
+            bool outOfDescriptors = false;
+            while (count < kAcceptBatch) {
+                socklen_t length = sizeof addresses[count];
+                const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&addresses[count]), &length,
+                                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd >= 0) {
+                    fds[count++] = fd;
+                    continue;
+                }
+                if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+                outOfDescriptors = errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM;
+                break;  // EAGAIN: nothing more waiting
+            }
+            if (count > 0) {
+                // Only this user's programs are served; the owners of the clients' sockets are asked of the kernel
+                // now, while those sockets certainly exist. Anyone else's connection is reset at once: it holds
+                // nothing, and the queue drains as fast as it is accepted.
+                std::optional<uid_t> owners[kAcceptBatch];
+                peers.ownersOf(listenAddress, addresses, count, owners);
+                std::vector<int> own;
+                for (int i = 0; i < count; ++i) {
+                    if (owners[i] == std::optional<uid_t>(ownUid_)) {
+                        own.push_back(fds[i]);
+                    } else {
+                        resetAndClose(fds[i]);
+                        refused_.fetch_add(1, std::memory_order_relaxed);
+                    }
+                }
+                if (!own.empty()) handOver(own);
+            }
+            if (outOfDescriptors) {
+                // Wait a moment (or for close()) instead of spinning on a listener that stays readable.
+                pollfd pause{stop, POLLIN, 0};
+                if (::poll(&pause, 1, kAcceptRetryMs) > 0) return;
+            }
+            if (count < kAcceptBatch) break;
+        }
+    }
+}
+
+void DevAPIWorker::handOver(const std::vector<int>& fds)
+{
+    {
+        std::lock_guard lock(handedOverMutex_);
+        for (int fd : fds) {
+            if (handedOver_.size() >= kMaxHandedOver) {
+                resetAndClose(handedOver_.front());
+                handedOver_.pop_front();
+            }
+            handedOver_.push_back(fd);
+        }
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+}
+
+void DevAPIWorker::admitHandedOver()
+{
+    uint64_t knocks = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wake_, &knocks, sizeof knocks);
+    std::deque<int> taken;
+    {
+        std::lock_guard lock(handedOverMutex_);
+        for (int i = 0; i < kAdmitsPerWake && !handedOver_.empty(); ++i) {
+            taken.push_back(handedOver_.front());
+            handedOver_.pop_front();
+        }
+    }
+    for (int fd : taken) admit(fd);
+    std::lock_guard lock(handedOverMutex_);
+    if (!handedOver_.empty()) admitLater_->start(0);
 }
 
 void DevAPIWorker::close()
 {
     if (listener_ < 0) return;
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);  // see finish()
+    if (acceptor_.joinable()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(stopAcceptor_, &one, sizeof one);
+        acceptor_.join();
+    }
+    if (stopAcceptor_ >= 0) ::close(stopAcceptor_);
+    stopAcceptor_ = -1;
     ::close(listener_);
     listener_ = -1;
-    acceptPaused_ = false;
-    if (acceptRetry_) acceptRetry_->stop();
-    refuseSome(refusals_.size());
+    // Connections accepted and not yet taken over: their listener is gone, they are not served.
+    std::lock_guard lock(handedOverMutex_);
+    for (int fd : handedOver_) resetAndClose(fd);
+    handedOver_.clear();
 }
 
 void DevAPIWorker::onEvents()
 {
     epoll_event events[kEventsPerWait];
     // A bounded number of rounds, so that the thread's queued calls (listen, close) get their turn.
-    int acceptBudget = kAcceptsPerWake;
     for (int round = 0; round < 32; ++round) {
         int n;
         do {
             n = ::epoll_wait(epoll_, events, kEventsPerWait, 0);
         } while (n < 0 && errno == EINTR);
-        bool listenerReady = false;
+        bool knocked = false;
         for (int i = 0; i < n; ++i) {
             if (!events[i].data.ptr) {
-                listenerReady = true;
+                knocked = true;
                 continue;
             }
             Connection& c = *static_cast<Connection*>(events[i].data.ptr);
@@ -160,89 +278,11 @@ void DevAPIWorker::onEvents()
                 readFrom(c);
             }
         }
-        // New connections after the known ones, whose closes free their slots first; other users' connections
-        // last, a few at a time, between looks at the user's.
-        if (listenerReady && acceptBudget > 0) acceptBudget -= acceptPending();
-        refuseSome(kRefusalsPerTurn);
+        // New connections after the known ones, whose closes free their slots first.
+        if (knocked) admitHandedOver();
         freeFinished();
-        if (n < kEventsPerWait && refusals_.empty()) break;
+        if (n < kEventsPerWait) break;
     }
-    if (!refusals_.empty()) refuseLater_->start(0);
-}
-
-int DevAPIWorker::acceptPending()
-{
-    int accepted = 0;
-    for (int batch = 0; batch < kAcceptBatchesPerLook && listener_ >= 0; ++batch) {
-        // Room for a whole batch of refusals: the oldest are closed now if need be.
-        if (refusals_.size() + kAcceptBatch > kMaxRefusals) refuseSome(refusals_.size() + kAcceptBatch - kMaxRefusals);
-        int fds[kAcceptBatch];
-        sockaddr_storage peers[kAcceptBatch];
-        int count = 0;
-        bool more = true;
-        while (count < kAcceptBatch) {
-            socklen_t length = sizeof peers[count];
-            const int fd =
-                ::accept4(listener_, reinterpret_cast<sockaddr*>(&peers[count]), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd >= 0) {
-                fds[count++] = fd;
-                continue;
-            }
-            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // Out of descriptors or memory: make room by closing refusals, else the oldest connection, or,
-                // with none open, wait a moment instead of spinning on a listener that stays readable.
-                if (!refusals_.empty()) {
-                    refuseSome(refusals_.size());
-                    continue;
-                }
-                if (!active_.empty() || !draining_.empty()) {
-                    evictOldest();
-                    continue;
-                }
-                if (count == 0) pauseAccepting();
-            }
-            more = false;  // EAGAIN: nothing more waiting
-            break;
-        }
-        accepted += count;
-        if (count == 0) break;
-        // Only this user's programs are served; the owners of the clients' sockets are asked of the kernel now,
-        // while those sockets certainly exist. Anyone else's connection only waits to be closed: it never holds a
-        // slot, so however many another user opens, the user's own connections are not pushed out or kept waiting.
-        std::optional<uid_t> owners[kAcceptBatch];
-        peers_.ownersOf(listenAddress_, peers, count, owners);
-        for (int i = 0; i < count; ++i) {
-            if (owners[i] == std::optional<uid_t>(ownUid_)) {
-                admit(fds[i]);
-            } else {
-                refusals_.push_back(fds[i]);
-            }
-        }
-        if (!more) break;
-    }
-    return accepted;
-}
-
-void DevAPIWorker::pauseAccepting()
-{
-    if (acceptPaused_ || listener_ < 0) return;
-    epoll_event event{};
-    event.events = 0;
-    event.data.ptr = nullptr;
-    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
-    acceptPaused_ = true;
-    acceptRetry_->start(kAcceptRetryMs);
-}
-
-void DevAPIWorker::resumeAccepting()
-{
-    if (!acceptPaused_ || listener_ < 0) return;
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.ptr = nullptr;
-    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, listener_, &event);
-    acceptPaused_ = false;
 }
 
 void DevAPIWorker::admit(int fd)
@@ -258,23 +298,6 @@ void DevAPIWorker::admit(int fd)
     ++openConnections_;
     if (!deadlineTimer_->isActive()) armDeadlineTimer();
     readFrom(c);  // the request has often arrived with the connection
-}
-
-void DevAPIWorker::refuseSome(size_t count)
-{
-    // One try to say why, without waiting: a fresh connection's send buffer takes these few bytes at once, and if
-    // it does not, the client just sees the connection closed. The answer is held back (MSG_MORE) so that the
-    // close sends it with the end of the connection, in one packet.
-    static const QByteArray& forbidden =
-        *new QByteArray(HTTPResponse::error(403, QStringLiteral("Forbidden")).serialize());
-    for (; count > 0 && !refusals_.empty(); --count) {
-        const int fd = refusals_.front();
-        refusals_.pop_front();
-        [[maybe_unused]] const ssize_t sent =
-            ::send(fd, forbidden.constData(), size_t(forbidden.size()), MSG_DONTWAIT | MSG_NOSIGNAL | MSG_MORE);
-        ::close(fd);
-        ++refused_;
-    }
 }
 
 void DevAPIWorker::readFrom(Connection& c)
@@ -405,15 +428,15 @@ void DevAPIWorker::finish(Connection& c, bool reset)
     if (c.closed) return;
     c.closed = true;
     c.file.reset();
-    if (reset) {
-        // A connection cut short is reset rather than closed: nothing lingers in the kernel on its behalf.
-        const linger abort{1, 0};
-        ::setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    }
     // Out of the epoll set before closing: a child process forked meanwhile can hold the socket open, and the set
     // would go on reporting it.
     if (c.events != 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
-    ::close(c.fd);
+    // A connection cut short is reset rather than closed: nothing lingers in the kernel on its behalf.
+    if (reset) {
+        resetAndClose(c.fd);
+    } else {
+        ::close(c.fd);
+    }
     --openConnections_;
     finished_.splice(finished_.end(), c.phase == Phase::draining ? draining_ : active_, c.self);
 }
@@ -495,6 +518,12 @@ DevAPIServer* DevAPIServer::shared()
 }
 
 void DevAPIServer::setSharedMaker(std::function<DevAPIServer&()> maker) { sharedMaker() = std::move(maker); }
+
+int DevAPIServer::listenBacklog()
+{
+    static const int backlog = systemListenBacklog();
+    return backlog;
+}
 
 QString DevAPIServer::baseURLString() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
 

@@ -4,10 +4,9 @@
 // the published state; a worker thread ("com.tesmircontrol.devapi") owns the listener, every connection and
 // the router, and handles one request at a time: read up to the end of the header, answer, close. Sockets are
 // non-blocking, so a client that stalls costs its own connection and nothing else (see devapi_worker.h). Only
-// programs of the user who runs the application are served: any other user's connection is closed, unserved, right
-// after it is accepted (the user's own connections that waited behind it in the listen queue go first; a 403
-// "Forbidden" goes with the close, without waiting, when the socket takes it), and web pages of any origin but the
-// server's own are refused.
+// programs of the user who runs the application are served: any other user's connection is reset (closed at once
+// with a TCP reset, nothing sent) as soon as it is accepted, on a thread that does nothing but accept, and web
+// pages of any origin but the server's own are refused.
 
 #include <QObject>
 #include <QPointer>
@@ -41,7 +40,8 @@ class DevAPIServer : public QObject {
 public:
     static constexpr qint64 kMaxRequestBytes = 1'048'576;
     static constexpr int kReceiveChunk = 65'536;
-    static constexpr int kListenBacklog = 511;
+    // The listen queue: the system's maximum (net.core.somaxconn), read once.
+    static int listenBacklog();
 
     using Limits = DevAPIServerLimits;
 

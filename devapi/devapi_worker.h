@@ -10,11 +10,11 @@
 // sent the client has as long again to close. The connections are kept in deadline order (those still to be
 // answered, and those already answered), so one timer serves them all. At the connection cap a new connection
 // closes the oldest answered one, else the oldest of the rest, instead of waiting: a client that holds a slot
-// without finishing cannot keep others out. A connection of another user never counts: what waits in the listen
-// queue is taken a batch at a time, the owners of the whole batch are asked of the kernel at once, the user's
-// connections are served at once, and other users' ones are closed after them, a few at a time between looks at
-// the listener (at most kMaxRefusals wait, holding nothing but their descriptor), so a flood of them in the queue
-// ahead of the user's connection costs it little more than their accepts.
+// without finishing cannot keep others out. The listen queue (as long as the system allows) is drained by a thread
+// that does nothing else (acceptLoop): it takes a batch at a time, asks the kernel the owners of the whole batch at
+// once, resets another user's connection at once (SO_LINGER 0: nothing is sent, nothing waits) and hands the
+// user's over to the worker through an eventfd. A flood of another user's connections therefore never waits for
+// a request being answered, and costs the user's connection behind it little more than their accepts.
 // A report file is sent from the file itself (sendfile), at most kSendPerWake bytes per connection and wake-up,
 // through a send buffer of fixed size: a client that does not read costs one descriptor and that buffer.
 
@@ -25,10 +25,14 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <sys/types.h>
 
 class QSocketNotifier;
@@ -71,9 +75,13 @@ private:
     qint64 now() const { return clock_.elapsed(); }
     void onEvents();
     // Accepts what waits in the listen queue (a few batches at most); how many were accepted.
-    int acceptPending();
+    // The acceptor thread: takes what waits in the listen queue until `stop` is knocked on.
+    void acceptLoop(int listener, int stop, sockaddr_storage listenAddress);
+    // Acceptor thread: gives the user's accepted connections to the worker.
+    void handOver(const std::vector<int>& fds);
+    // Worker thread: takes them over (a bounded number per wake-up).
+    void admitHandedOver();
     void admit(int fd);
-    void refuseSome(size_t count);
     void readFrom(Connection& c);
     void respond(Connection& c);
     void flush(Connection& c);
@@ -83,8 +91,6 @@ private:
     void expire();
     void armDeadlineTimer();
     void ensureLoop();
-    void pauseAccepting();
-    void resumeAccepting();
     void freeFinished() { finished_.clear(); }
 
     const DevApiBackend& backend_;
@@ -92,23 +98,23 @@ private:
     const int maxConnections_;
     const int deadlineMs_;
     const uid_t ownUid_;
-    LoopbackPeerOwner peers_;
     QElapsedTimer clock_;
     int epoll_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     QTimer* deadlineTimer_ = nullptr;
-    QTimer* acceptRetry_ = nullptr;
     int listener_ = -1;
-    bool acceptPaused_ = false;
-    sockaddr_storage listenAddress_{};
+    int stopAcceptor_ = -1;  // an eventfd: knocked on to end the acceptor
+    int wake_ = -1;          // an eventfd in the epoll set: the acceptor handed connections over
+    std::thread acceptor_;
+    std::mutex handedOverMutex_;
+    std::deque<int> handedOver_;  // the user's connections accepted and not yet taken over, oldest first
+    QTimer* admitLater_ = nullptr;
     quint16 port_ = 0;
     Connections active_;    // reading or writing, in deadline order
     Connections draining_;  // whole answer sent, waiting for the client to close; in deadline order
     Connections finished_;  // closed during the current batch of events, freed after it
     int openConnections_ = 0;
-    std::deque<int> refusals_;       // other users' connections, accepted and still to be closed, oldest first
-    QTimer* refuseLater_ = nullptr;  // closes the rest of refusals_ after the thread's other events
-    quint64 refused_ = 0;            // connections of other users closed
+    std::atomic<quint64> refused_{0};  // connections of other users reset
 };
 
 }  // namespace tc

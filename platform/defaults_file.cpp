@@ -1,6 +1,7 @@
 #include "platform/defaults_file.h"
 
 #include "platform/path_text.h"
+#include "platform/set_aside.h"
 #include "platform/defaults_codec.h"
 #include "platform/error_text.h"
 #include "platform/paths.h"
@@ -64,15 +65,7 @@ bool readAll(int fd, QByteArray& out, qint64 cap = std::numeric_limits<qint64>::
 // without copying it. Returns the new path, or empty on failure.
 QString renameAside(const QString& path)
 {
-    const QString base = path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
-    const QByteArray from = pathBytes(path);
-    for (int n = 1; n <= 100; ++n) {
-        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, pathBytes(candidate).constData(), RENAME_NOREPLACE) == 0)
-            return candidate;
-        if (errno != EEXIST) return {};
-    }
-    return {};
+    return moveAside(path, QStringLiteral("unreadable"), QDateTime::currentSecsSinceEpoch());
 }
 
 // Why the side-file folder cannot be used, from the errno of opening it without following a link.
@@ -159,22 +152,7 @@ std::optional<QByteArray> readSideFile(const QString& path, qint64 expectedSize)
 
 QString setAside(const QString& path, const QByteArray& bytes)
 {
-    const QString base = path + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
-    for (int n = 1; n <= 100; ++n) {
-        const QString candidate = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        const QByteArray native = pathBytes(candidate);
-        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return {};
-        }
-        bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-        if (::close(fd) != 0) ok = false;
-        if (ok) return candidate;
-        ::unlink(native.constData());
-        return {};
-    }
-    return {};
+    return copyAside(path, bytes, QStringLiteral("unreadable"), QDateTime::currentSecsSinceEpoch());
 }
 
 Transaction::Transaction(QString path, QString lockPath, QString sideFolder)

@@ -12,7 +12,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <grp.h>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,21 +54,27 @@ QString accountHome()
     return QString::fromLocal8Bit(result->pw_dir);
 }
 
-// Why `dir` may not serve as our runtime folder, or empty when it may: it must be a real folder (not a link) of
-// this user that no one else can enter or write.
-QString runtimeDirProblem(const QString& dir)
+// True when `gid` is the user's own private group (the account's name, no members listed), as systems that give
+// each user a group of their own and a umask of 002 make them: its write bit lets no one else in.
+bool isOwnPrivateGroup(gid_t gid)
 {
-    struct stat st {};
-    if (::lstat(pathBytes(dir).constData(), &st) != 0)
-        return QStringLiteral("it cannot be examined (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISLNK(st.st_mode)) return QStringLiteral("it is a symbolic link");
-    if (!S_ISDIR(st.st_mode)) return QStringLiteral("it is not a folder");
-    if (st.st_uid != ::geteuid()) return QStringLiteral("it belongs to uid %1").arg(st.st_uid);
-    if ((st.st_mode & 07777) != 0700)
-        return QStringLiteral("its mode is %1, not 0700")
-            .arg(QString::number(st.st_mode & 07777, 8).rightJustified(4, u'0'));
-    return {};
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0) size = 16384;
+    std::vector<char> buf(static_cast<size_t>(size) * 4);
+    struct passwd pw {};
+    struct passwd* user = nullptr;
+    if (getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &user) != 0 || !user || user->pw_gid != gid) return false;
+    const std::string name = user->pw_name ? user->pw_name : "";
+    std::vector<char> gbuf(1 << 16);
+    struct group gr {};
+    struct group* found = nullptr;
+    if (getgrgid_r(gid, &gr, gbuf.data(), gbuf.size(), &found) != 0 || !found || !found->gr_name) return false;
+    return name == found->gr_name && (!found->gr_mem || !found->gr_mem[0]);
 }
+
+QString modeText(mode_t mode) { return QString::number(mode & 07777, 8).rightJustified(4, u'0'); }
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 void fsyncDirectory(const QByteArray& dir)
 {
@@ -109,11 +117,24 @@ Paths::Paths(PathEnvironment env) : temp_(std::make_shared<TempState>())
     configHome_ = xdgOrDefault(env.xdgConfigHome, home_, ".config");
     cacheHome_ = xdgOrDefault(env.xdgCacheHome, home_, ".cache");
     stateHome_ = xdgOrDefault(env.xdgStateHome, home_, ".local/state");
+    const QString setState = cleanAbsolute(env.xdgStateHome);
+    const QString defaultState = home_.isEmpty() ? QString() : home_ + QStringLiteral("/.local/state");
+    for (const QString& candidate : {setState, defaultState}) {
+        if (candidate.isEmpty()) continue;
+        const QString problem = baseFolderProblem(candidate);
+        if (problem.isEmpty()) {
+            stateHome_ = candidate;
+            break;
+        }
+        if (stateRefusal_.isEmpty()) stateRefusal_ = problem;
+        stateHome_.clear();
+    }
     runtimeDir_ = cleanAbsolute(env.xdgRuntimeDir);
     if (!runtimeDir_.isEmpty()) {
-        const QString problem = runtimeDirProblem(runtimeDir_);
+        QString problem = privateFolderProblem(runtimeDir_);
+        if (problem.isEmpty()) problem = baseFolderProblem(runtimeDir_);
         if (!problem.isEmpty()) {
-            runtimeRefusal_ = runtimeDir_ + QStringLiteral(": ") + problem;
+            runtimeRefusal_ = problem;
             runtimeDir_.clear();
         }
     }
@@ -158,21 +179,86 @@ bool makeFolderPath(const QByteArray& path, unsigned mode)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool Paths::ensurePrivateDir(const QString& dir)
+bool Paths::ensurePrivateDir(const QString& dir) { return makePrivateDir(dir).isEmpty(); }
+
+QString Paths::makePrivateDir(const QString& dir)
 {
-    if (!isAbsolute(dir)) return false;
+    if (!isAbsolute(dir)) return QStringLiteral("%1: not an absolute path").arg(dir);
     const QString clean = QDir::cleanPath(dir);
-    if (!makeFolderPath(pathBytes(clean), 0700)) return false;
+    if (!makeFolderPath(pathBytes(clean), 0700)) {
+        const int err = errno;
+        const QString problem = privateFolderProblem(clean);
+        return problem.isEmpty() ? QStringLiteral("%1: it cannot be made (%2)").arg(clean, errnoText(err)) : problem;
+    }
     // The folder itself is checked and changed through a descriptor opened without following a link: a link
-    // in its place is refused, so the mode of whatever it points at is never touched.
-    const QByteArray native = pathBytes(clean.isEmpty() ? QStringLiteral("/") : clean);
+    // in its place is refused, so the mode of whatever it points at is never touched; nor is another user's.
+    const QByteArray native = pathBytes(clean);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        const int err = errno;
+        const QString problem = privateFolderProblem(clean);
+        return problem.isEmpty() ? QStringLiteral("%1: it cannot be opened (%2)").arg(clean, errnoText(err)) : problem;
+    }
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
+    QString problem;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        problem = QStringLiteral("%1: it is not a folder").arg(clean);
+    } else if (st.st_uid != ::geteuid()) {
+        problem = QStringLiteral("%1: it belongs to uid %2").arg(clean).arg(st.st_uid);
+    } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
+        problem = QStringLiteral("%1: its mode is %2, not 0700").arg(clean, modeText(st.st_mode));
+    }
     ::close(fd);
-    return ok;
+    return problem;
+}
+
+QString privateFolderProblem(const QString& dir)
+{
+    struct stat st {};
+    if (::lstat(pathBytes(dir).constData(), &st) != 0)
+        return QStringLiteral("%1: it cannot be examined (%2)").arg(dir, errnoText(errno));
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("%1: it is a symbolic link").arg(dir);
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1: it is not a folder").arg(dir);
+    if (st.st_uid != ::geteuid()) return QStringLiteral("%1: it belongs to uid %2").arg(dir).arg(st.st_uid);
+    if ((st.st_mode & 07777) != 0700) return QStringLiteral("%1: its mode is %2, not 0700").arg(dir, modeText(st.st_mode));
+    return {};
+}
+
+QString baseFolderProblem(const QString& dir)
+{
+    if (!isAbsolute(dir)) return QStringLiteral("%1: not an absolute path").arg(dir);
+    const QString clean = QDir::cleanPath(dir);
+    const uid_t me = ::geteuid();
+    QStringList prefixes{QStringLiteral("/")};
+    QString current;
+    for (const QString& part : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current += QLatin1Char('/') + part;
+        prefixes << current;
+    }
+    for (const QString& prefix : prefixes) {
+        const bool last = prefix == prefixes.last();
+        const QByteArray native = pathBytes(prefix);
+        struct stat st {};
+        if (::lstat(native.constData(), &st) != 0) {
+            if (errno == ENOENT) return {};  // the rest is made by us, private
+            return QStringLiteral("%1: it cannot be examined (%2)").arg(prefix, errnoText(errno));
+        }
+        if (S_ISLNK(st.st_mode)) {
+            // Only root can have made or change a link of root's; any other link could point anywhere.
+            if (last || st.st_uid != 0) return QStringLiteral("%1: it is a symbolic link").arg(prefix);
+            if (::stat(native.constData(), &st) != 0)
+                return QStringLiteral("%1: it cannot be examined (%2)").arg(prefix, errnoText(errno));
+        }
+        if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1: it is not a folder").arg(prefix);
+        if (last ? st.st_uid != me : (st.st_uid != me && st.st_uid != 0))
+            return QStringLiteral("%1: it belongs to uid %2").arg(prefix).arg(st.st_uid);
+        const bool othersWrite =
+            (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && !isOwnPrivateGroup(st.st_gid));
+        const bool rootSticky = st.st_uid == 0 && (st.st_mode & S_ISVTX) != 0;
+        if (othersWrite && (last || !rootSticky))
+            return QStringLiteral("%1: its mode is %2, others can write it").arg(prefix, modeText(st.st_mode));
+    }
+    return {};
 }
 
 QString Paths::privateTempDir() const

@@ -44,7 +44,13 @@ public:
     QString dataHome() const;    // $XDG_DATA_HOME, default <home>/.local/share
     QString configHome() const;  // $XDG_CONFIG_HOME, default <home>/.config
     QString cacheHome() const;   // $XDG_CACHE_HOME, default <home>/.cache
-    QString stateHome() const;   // $XDG_STATE_HOME, default <home>/.local/state
+    // $XDG_STATE_HOME, default <home>/.local/state, when it is safe to keep our lock folder in: the folder is not
+    // a link, belongs to this user and no one else can write it, and every folder above it is this user's or
+    // root's, reached through no link but root's, and writable by no one else unless it is root's and sticky
+    // (as /tmp). A refused XDG_STATE_HOME gives the default (checked the same way); empty when neither may be
+    // used. stateHomeRefusal() says why.
+    QString stateHome() const;
+    QString stateHomeRefusal() const { return stateRefusal_; }
     // $XDG_RUNTIME_DIR when it is safe to keep our sockets and locks in: a folder (not a link) owned by this
     // user with mode 0700. Empty when unset or refused (it has no default); runtimeDirRefusal() says why.
     QString runtimeDir() const;
@@ -52,7 +58,8 @@ public:
     // or unset. Another user who can write there could take our single-instance socket and lock files.
     QString runtimeDirRefusal() const { return runtimeRefusal_; }
     // The folder of our instance socket and lock files: <runtimeDir>/TesmirControl, else
-    // <stateHome>/TesmirControl (both private to the user); empty when neither is known.
+    // <stateHome>/TesmirControl; empty when neither is known. The folder itself must pass privateFolderProblem()
+    // when it is used (makePrivateDir() makes or checks it).
     QString lockDir() const;
 
     QString appDataDir() const;      // <dataHome>/TesmirControl
@@ -68,6 +75,10 @@ public:
     // mode 0700; false for an empty or relative path, a non-directory in the way, a symbolic link at `dir`
     // itself (never followed, its target's mode is never changed), or any failure.
     static bool ensurePrivateDir(const QString& dir);
+    // The same, saying why not: empty when `dir` is a private folder of ours afterwards, else "<dir>: it is a
+    // symbolic link" (or "it belongs to uid 65534", "it is not a folder", ...). A folder of another user is
+    // refused and never changed.
+    static QString makePrivateDir(const QString& dir);
 
     // This process's private temporary folder: made on first use with mkdtemp (mode 0700, a fresh random
     // name, never an existing folder) under runtimeDir(), or under /tmp when there is no runtime folder or it
@@ -78,9 +89,20 @@ public:
 
 private:
     struct TempState;
-    QString home_, dataHome_, configHome_, cacheHome_, stateHome_, runtimeDir_, runtimeRefusal_;
+    QString home_, dataHome_, configHome_, cacheHome_, stateHome_, runtimeDir_, runtimeRefusal_, stateRefusal_;
     std::shared_ptr<TempState> temp_;
 };
+
+// The one rule of the folders of the user's state that we make or use (runtime, state, locks, reports): why `dir`
+// is not a private folder of ours, or empty when it is: a folder, not a symbolic link, owned by this user (the
+// effective uid), mode 0700. Never follows a link at `dir` itself.
+QString privateFolderProblem(const QString& dir);
+
+// Why the folder `dir` and the folders above it may not hold a private folder of ours, or empty when they may:
+// `dir` itself is not a link, belongs to this user and no one else can write it; every folder above it belongs
+// to this user or root, is reached through no link but one of root's, and is writable by no one else unless it
+// is root's and sticky. A part of the path that does not exist yet ends the check (it will be made by us).
+QString baseFolderProblem(const QString& dir);
 
 // Where the installed programs and their data live: the folders of the installation prefix the build was configured
 // with (CMAKE_INSTALL_PREFIX with GNUInstallDirs; /usr for the Debian package, /usr/local for a plain

@@ -1,6 +1,7 @@
 #include "platform/process_lock.h"
 
 #include "platform/path_text.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,11 +38,9 @@ ProcessLock ProcessLock::tryTake(const QString& folder, const QString& name)
 {
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || name.isEmpty() || name.contains(QLatin1Char('/')))
         return {};
+    // The one rule of our private folders: made 0700, or refused when it is a link, another user's or not a folder.
+    if (!Paths::makePrivateDir(folder).isEmpty()) return {};
     const QByteArray encodedFolder = pathBytes(folder);
-    if (::mkdir(encodedFolder.constData(), 0700) != 0 && errno != EEXIST) {
-        if (!QDir().mkpath(folder)) return {};
-        ::chmod(encodedFolder.constData(), 0700);
-    }
     const int dir = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return {};
     const int fd = ::openat(dir, pathBytes(name).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -17,8 +17,9 @@ public:
     ProcessLock(const ProcessLock&) = delete;
     ProcessLock& operator=(const ProcessLock&) = delete;
 
-    // Takes the lock on `name` in `folder` without waiting. The folder is made (0700) when missing; a folder,
-    // or a lock file, that is a symbolic link is refused. Returns a lock that is not held when another holder
+    // Takes the lock on `name` in `folder` without waiting. The folder is made (0700) when missing; a folder that
+    // is not a private folder of ours (Paths::makePrivateDir: a link, another user's), or a lock file that is a
+    // symbolic link, is refused. Returns a lock that is not held when another holder
     // has it or it could not be taken.
     static ProcessLock tryTake(const QString& folder, const QString& name);
 

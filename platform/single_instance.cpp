@@ -55,7 +55,9 @@ QString SingleInstance::socketPath() const { return folder_ + QStringLiteral("/i
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds patience)
 {
-    if (folder_.isEmpty() || !::tc::Paths::ensurePrivateDir(folder_)) return Claim::unavailable;
+    if (folder_.isEmpty()) return Claim::unavailable;
+    refusal_ = ::tc::Paths::makePrivateDir(folder_);
+    if (!refusal_.isEmpty()) return Claim::refused;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
         lock_ = ProcessLock::tryTake(folder_, QStringLiteral("instance.lock"));

@@ -27,10 +27,12 @@ public:
     enum class Claim {
         first,        // this process holds the lock (and listens when it could)
         forwarded,    // another instance holds it and came forward: end this process
-        unavailable,  // the folder cannot be used, or the holder never answered: run without the guarantee
+        unavailable,  // no folder is known, or the holder never answered: run without the guarantee
+        refused,      // the folder is not a private folder of ours (a link, another user's): refusal() says why
     };
 
-    // `folder` holds "instance.lock" and "instance.socket"; made 0700 when missing.
+    // `folder` holds "instance.lock" and "instance.socket"; made 0700 when missing, refused when it is a link or
+    // another user's (two instances could then run at once, or the socket land where another user reads it).
     explicit SingleInstance(QString folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
@@ -42,6 +44,8 @@ public:
     // or not listening yet. Needs a QCoreApplication; blocks the calling thread (not the holder's).
     Claim claim(std::chrono::milliseconds patience = std::chrono::seconds(10));
     bool isFirst() const { return lock_.isHeld(); }
+    // Why the folder was refused (after Claim::refused).
+    QString refusal() const { return refusal_; }
 
     // While set, newcomers are told that this instance is ending (answer "ending"): set it before starting a
     // new instance that is to take over.
@@ -62,6 +66,7 @@ private:
     void serve();
 
     QString folder_;
+    QString refusal_;
     ProcessLock lock_;
     QLocalServer* server_ = nullptr;
     bool ending_ = false;

@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tc {
 
 namespace {
@@ -40,7 +42,11 @@ std::vector<SetAsideFile> setAsideDamagedStoredFiles(const Paths& paths, qint64 
 
 void reportStartupFindings(const std::vector<SetAsideFile>& setAside, const Paths& paths, TesmirLogger& logger)
 {
-    for (const SetAsideFile& file : setAside) {
+    // Each of the first few by name; a burst of them (thousands of damaged reports) in one entry, so the log and its
+    // file do not grow with it.
+    const qsizetype named = std::min<qsizetype>(qsizetype(setAside.size()), kLoggedSetAsideFiles);
+    for (qsizetype i = 0; i < named; ++i) {
+        const SetAsideFile& file = setAside[size_t(i)];
         LogMetadata metadata{{QStringLiteral("file"), file.path}, {QStringLiteral("reason"), file.reason}};
         if (file.aside.isEmpty()) {
             logger.error(LogCategory::app, QStringLiteral("Damaged file could not be set aside"), std::nullopt,
@@ -50,11 +56,24 @@ void reportStartupFindings(const std::vector<SetAsideFile>& setAside, const Path
         metadata.insert({QStringLiteral("setAsideAs"), QFileInfo(file.aside).fileName()});
         logger.error(LogCategory::app, QStringLiteral("Damaged file set aside"), std::nullopt, metadata);
     }
+    if (qsizetype(setAside.size()) > named) {
+        qsizetype notMoved = 0;
+        for (size_t i = size_t(named); i < setAside.size(); ++i) notMoved += setAside[i].aside.isEmpty() ? 1 : 0;
+        logger.error(LogCategory::app, QStringLiteral("More damaged files set aside"), std::nullopt,
+                     LogMetadata{{QStringLiteral("count"), QString::number(qsizetype(setAside.size()) - named)},
+                                 {QStringLiteral("notMoved"), QString::number(notMoved)}});
+    }
     if (!paths.runtimeDirRefusal().isEmpty()) {
         logger.warning(LogCategory::lifecycle,
                        QStringLiteral("XDG_RUNTIME_DIR is not used; the instance and lock files are kept in %1")
                            .arg(paths.lockDir()),
                        LogMetadata{{QStringLiteral("reason"), paths.runtimeDirRefusal()}});
+    }
+    if (!paths.stateHomeRefusal().isEmpty()) {
+        logger.warning(LogCategory::lifecycle,
+                       QStringLiteral("The state folder is not used; the lock files are kept in %1")
+                           .arg(paths.lockDir().isEmpty() ? QStringLiteral("no folder") : paths.lockDir()),
+                       LogMetadata{{QStringLiteral("reason"), paths.stateHomeRefusal()}});
     }
 }
 
@@ -64,7 +83,9 @@ SetAsideNotices setAsideNotices(const std::vector<SetAsideFile>& setAside)
     if (setAside.empty()) return out;
     out.title = L10n::string(QStringLiteral("shell.setAside.title"));
     out.message = L10n::string(QStringLiteral("shell.setAside.message"));
-    for (const SetAsideFile& file : setAside) {
+    const qsizetype named = std::min<qsizetype>(qsizetype(setAside.size()), kNamedSetAsideFiles);
+    for (qsizetype i = 0; i < named; ++i) {
+        const SetAsideFile& file = setAside[size_t(i)];
         if (file.aside.isEmpty()) {
             out.notices << L10n::format(QStringLiteral("shell.setAside.notMoved"),
                                         {L10n::arg(file.path), L10n::arg(file.reason)});
@@ -74,6 +95,9 @@ SetAsideNotices setAsideNotices(const std::vector<SetAsideFile>& setAside)
                 {L10n::arg(file.path), L10n::arg(file.reason), L10n::arg(QFileInfo(file.aside).fileName())});
         }
     }
+    out.more = qsizetype(setAside.size()) - named;
+    if (out.more > 0)
+        out.notices << L10n::format(QStringLiteral("shell.setAside.more"), {L10n::arg(QString::number(out.more))});
     return out;
 }
 

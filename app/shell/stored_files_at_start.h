@@ -25,16 +25,22 @@ std::vector<StoredFile> applicationStoredFiles(const Paths& paths);
 // loads them; pass the result to reportStartupFindings once the logger exists.
 std::vector<SetAsideFile> setAsideDamagedStoredFiles(const Paths& paths, qint64 nowSeconds);
 
-// One log entry per file set aside (ERROR, naming the file, the reason and where it went), and one warning when
-// XDG_RUNTIME_DIR was set but refused.
+// One log entry per file set aside (ERROR, naming the file, the reason and where it went) for the first
+// kLoggedSetAsideFiles, then one for all the rest (how many, how many could not be moved); one warning when
+// XDG_RUNTIME_DIR was set but refused and one when XDG_STATE_HOME (or the default state folder) was.
+inline constexpr int kLoggedSetAsideFiles = 20;
 void reportStartupFindings(const std::vector<SetAsideFile>& setAside, const Paths& paths, TesmirLogger& logger);
 
 // What the application tells the user of the files set aside: a title, and one notice per file naming it, why it
-// could not be used and its new name (or that it could not be moved). No notices when nothing was set aside.
+// could not be used and its new name (or that it could not be moved), for the first kNamedSetAsideFiles; then one
+// notice that says how many more were set aside. Bounded whatever the number of files. No notices when nothing
+// was set aside.
+inline constexpr int kNamedSetAsideFiles = 5;
 struct SetAsideNotices {
     QString title;
     QString message;
     QStringList notices;
+    qsizetype more = 0;  // files set aside beyond those named
 };
 SetAsideNotices setAsideNotices(const std::vector<SetAsideFile>& setAside);
 

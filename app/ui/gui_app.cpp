@@ -96,6 +96,13 @@ int runWindowed(int argc, char** argv)
     case SingleInstance::Claim::unavailable:
         std::fprintf(stderr, "Could not reach a running Tesmir Control; starting anyway.\n");
         break;
+    case SingleInstance::Claim::refused:
+        // Without a private lock folder a second instance could run beside this one and their scans collide.
+        TesmirLogger::shared().error(LogCategory::lifecycle, QStringLiteral("The lock folder is not private; not starting"),
+                                     std::nullopt, LogMetadata{{QStringLiteral("reason"), instance.refusal()}});
+        std::fprintf(stderr, "Tesmir Control does not start: its lock folder is not private (%s).\n",
+                     qUtf8Printable(instance.refusal()));
+        return 1;
     case SingleInstance::Claim::first: break;
     }
     // Before anything loads them (the log included): damaged stored files are set aside, told below.

@@ -325,6 +325,62 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// One "/v1/health" on a new connection, timed from before connect() to the end of the answer (what wrk leaves out:
+// a connection the kernel dropped from a full listen queue waits for its SYN to be sent again); microseconds, or
+// -1 when it failed (5 s at most).
+qint64 timedRequest(quint16 port)
+{
+    const auto start = std::chrono::steady_clock::now();
+    return fetchStatus(port, "/v1/health") == 200
+               ? std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count()
+               : -1;
+}
+
+// The user's requests one after another, connect time counted, in alternating blocks without a flood and with two
+// flooders of uid 65534 at the server (`pairs` pairs of `perBlock` requests each). Prints p50, p99 and the largest
+// of each side, and how many failed.
+bool connectTimeUnderFlood(quint16 port, int pairs, int perBlock)
+{
+    std::vector<qint64> quiet;
+    std::vector<qint64> flooded;
+    int failed[2] = {0, 0};
+    for (int pair = 0; pair < pairs; ++pair) {
+        for (int side = 0; side < 2; ++side) {
+            std::unique_ptr<Flooders> flooders;
+            if (side == 1) {
+                flooders = std::make_unique<Flooders>(port, 2, 65534);
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                if (!flooders->running()) {
+                    std::printf("the flooders could not start as uid 65534\n");
+                    return false;
+                }
+            }
+            for (int i = 0; i < perBlock; ++i) {
+                const qint64 us = timedRequest(port);
+                if (us < 0) {
+                    ++failed[side];
+                } else {
+                    (side == 0 ? quiet : flooded).push_back(us);
+                }
+            }
+        }
+    }
+    const auto show = [](const char* label, std::vector<qint64>& v, int failures) {
+        std::sort(v.begin(), v.end());
+        if (v.empty()) {
+            std::printf("%50s %s: none answered, %d failed\n", "", label, failures);
+            return;
+        }
+        const auto at = [&](double q) { return double(v[std::min(v.size() - 1, size_t(q * double(v.size())))]) / 1000.0; };
+        std::printf("%50s %s: %zu requests, p50 %.2f ms, p99 %.2f ms, max %.2f ms, %d failed\n", "", label, v.size(),
+                    at(0.5), at(0.99), double(v.back()) / 1000.0, failures);
+    };
+    std::printf("the user's /v1/health, connect time counted, %d alternating pairs of %d:\n", pairs, perBlock);
+    show("no flood", quiet, failed[0]);
+    show("2 flooders of uid 65534", flooded, failed[1]);
+    return failed[0] == 0 && failed[1] == 0;
+}
+
 // How long "/v1/health" takes when `count` silent connections of uid 65534 wait in the listen queue ahead of it,
 // `runs` times (own server only: a request that looks up the mounted volumes holds the worker while the queue
 // fills, and the time runs from its release to the user's whole answer). Prints the median and the largest. The
@@ -515,9 +571,14 @@ int main(int argc, char** argv)
     // --port N: measure the server that listens there (the application) instead of one of our own.
     quint16 port = 0;
     pid_t serverPid = ::getpid();
-    // --flood-only: only the three rows of the flood, for comparing runs.
+    // --flood-only: only the three rows of the flood, for comparing runs; --connect-time-only: only the user's
+    // requests timed with their connect, alternating without and with the flood.
     bool floodOnly = false;
-    for (int i = 1; i < argc; ++i) floodOnly |= std::string(argv[i]) == "--flood-only";
+    bool connectTimeOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        floodOnly |= std::string(argv[i]) == "--flood-only";
+        connectTimeOnly |= std::string(argv[i]) == "--connect-time-only";
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--port") port = static_cast<quint16>(std::atoi(argv[i + 1]));
         if (std::string(argv[i]) == "--pid") serverPid = static_cast<pid_t>(std::atoi(argv[i + 1]));
@@ -577,6 +638,13 @@ int main(int argc, char** argv)
         return ok == asked ? 0 : 1;
     }
 
+    if (connectTimeOnly) {
+        if (::geteuid() != 0) {
+            std::printf("flooders of another uid need root: not run\n");
+            return 0;
+        }
+        return connectTimeUnderFlood(port, 5, 400) ? 0 : 1;
+    }
     const QString wrk = QStandardPaths::findExecutable(QStringLiteral("wrk"));
     if (wrk.isEmpty()) {
         std::printf("wrk is not installed (Debian package wrk); nothing measured\n");
@@ -622,6 +690,7 @@ int main(int argc, char** argv)
             }
         }
         if (!external) rc |= behindQueuedConnections(port, backend, 500, 21) ? 0 : 1;
+        rc |= connectTimeUnderFlood(port, 5, 400) ? 0 : 1;
     } else {
         std::printf("flooders of another uid need root: not run\n");
     }

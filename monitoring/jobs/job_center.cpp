@@ -1,10 +1,19 @@
 #include "monitoring/jobs/job_center.h"
 
 #include "platform/clock.h"
+#include "platform/memory_release.h"
+#include "platform/thread_pool.h"
+
+#include <QTimer>
 
 #include <algorithm>
 
 namespace tc {
+
+namespace {
+// After the last job ends, before its memory is given back (its result is being stored meanwhile).
+constexpr int kMemoryReleaseDelayMs = 2000;
+}  // namespace
 
 namespace jobs_detail {
 QString describeUnknownFailure() { return QStringLiteral("The job failed with an unknown error."); }
@@ -346,6 +355,13 @@ bool JobCenter::recordOutcome(jobs_detail::RunRecord& run, jobs_detail::BodyEnd 
     }
     releaseLane(run.kind, run.id);
     if (j) emit jobsChanged();
+    // Once the last job has ended and its result has been taken in, what the scans' threads freed goes back to the
+    // system instead of staying in their allocator arenas.
+    if (!hasActiveJobs()) {
+        QTimer::singleShot(kMemoryReleaseDelayMs, this, [this] {
+            if (!hasActiveJobs()) dispatchGlobal(QoS::background, [] { releaseFreeMemory(); });
+        });
+    }
     return keep;
 }
 

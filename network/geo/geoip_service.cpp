@@ -5,11 +5,17 @@
 #include "platform/main_executor.h"
 #include "platform/paths.h"
 #include "platform/serial_queue.h"
+#include "platform/set_aside.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -34,7 +40,12 @@ GeoImportError unreadable(QString why)
 // The whole content of a database file: a regular file of at most kMaxDatabaseBytes, opened without blocking
 // so that a FIFO or a device (a link to /dev/zero included) is refused by fstat instead of hanging the reader
 // or filling memory.
-std::variant<QByteArray, GeoImportError> readDatabaseFile(const QString& path)
+struct DatabaseFile {
+    QByteArray bytes;
+    GeoIPService::FileStamp stamp;
+};
+
+std::variant<DatabaseFile, GeoImportError> readDatabaseFile(const QString& path)
 {
     const QByteArray native = pathBytes(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -73,7 +84,10 @@ std::variant<QByteArray, GeoImportError> readDatabaseFile(const QString& path)
         data.append(buffer, n);
     }
     ::close(fd);
-    return data;
+    const GeoIPService::FileStamp stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                        qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                                        qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
+    return DatabaseFile{std::move(data), stamp};
 }
 
 using CheckedReader = std::variant<std::shared_ptr<const MaxMindDBReader>, GeoImportError>;
@@ -102,11 +116,18 @@ CheckedReader openAndCheck(const QByteArray& bytes)
     return GeoImportError{damage, {}};
 }
 
-CheckedReader openChecked(const QString& path)
+constexpr qint64 kMaxCheckedListBytes = 64 * 1024;
+constexpr std::size_t kMaxCheckedFiles = 16;
+
+QJsonObject stampJson(const QString& path, const GeoIPService::FileStamp& s, const QByteArray& sha256)
 {
-    auto read = readDatabaseFile(path);
-    if (auto* e = std::get_if<GeoImportError>(&read)) return *e;
-    return openAndCheck(std::get<QByteArray>(read));
+    return QJsonObject{{QStringLiteral("path"), path},
+                       {QStringLiteral("device"), QString::number(s.device)},
+                       {QStringLiteral("inode"), QString::number(s.inode)},
+                       {QStringLiteral("size"), QString::number(s.size)},
+                       {QStringLiteral("mtimeNs"), QString::number(s.mtimeNs)},
+                       {QStringLiteral("ctimeNs"), QString::number(s.ctimeNs)},
+                       {QStringLiteral("sha256"), QString::fromLatin1(sha256.toHex())}};
 }
 
 // Renames a database file that failed its check so that later loads skip it, and says why in the log (`what`
@@ -114,8 +135,10 @@ CheckedReader openChecked(const QString& path)
 // again at the next load; its check is bounded all the same.
 void setAside(const QString& path, const GeoImportError& why, const QString& what)
 {
-    const QString target = path + QLatin1String(GeoIPService::kSetAsideSuffix);
-    const bool moved = std::rename(pathBytes(path).constData(), pathBytes(target).constData()) == 0;
+    // Never over a file set aside earlier (of the same name, or in the same second).
+    const QString target =
+        moveAside(path, QLatin1String(GeoIPService::kSetAsideTag), QDateTime::currentSecsSinceEpoch());
+    const bool moved = !target.isEmpty();
     const int err = errno;
     TesmirLogger::shared().error(
         LogCategory::network, QStringLiteral("%1 cannot be used and was set aside").arg(what), std::nullopt,
@@ -201,6 +224,88 @@ void GeoIPService::performVoid(std::function<void(GeoIPService&)> work, std::fun
         work(*this);
         if (done) deliver(std::move(done));
     });
+}
+
+QString GeoIPService::checkedListPath() const
+{
+    return geoDir_.isEmpty() ? QString() : geoDir_ + QStringLiteral("/.checked.json");
+}
+
+// The files that passed the check, as their identity and hash, from the Geo folder's list (read once, bounded);
+// a list that is missing or damaged is none.
+void GeoIPService::loadCheckedList()
+{
+    if (checkedLoaded_) return;
+    checkedLoaded_ = true;
+    const QString path = checkedListPath();
+    if (path.isEmpty()) return;
+    const int fd = ::open(pathBytes(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxCheckedListBytes) {
+        bytes.resize(qsizetype(st.st_size));
+        const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+        bytes.resize(n < 0 ? 0 : qsizetype(n));
+    }
+    ::close(fd);
+    for (const QJsonValue& v : QJsonDocument::fromJson(bytes).array()) {
+        const QJsonObject o = v.toObject();
+        CheckedFile f;
+        f.path = o.value(QStringLiteral("path")).toString();
+        f.stamp = {o.value(QStringLiteral("device")).toString().toULongLong(),
+                   o.value(QStringLiteral("inode")).toString().toULongLong(),
+                   o.value(QStringLiteral("size")).toString().toLongLong(),
+                   o.value(QStringLiteral("mtimeNs")).toString().toLongLong(),
+                   o.value(QStringLiteral("ctimeNs")).toString().toLongLong()};
+        f.sha256 = QByteArray::fromHex(o.value(QStringLiteral("sha256")).toString().toLatin1());
+        if (!f.path.isEmpty() && f.sha256.size() == 32 && checked_.size() < kMaxCheckedFiles) checked_.push_back(f);
+    }
+}
+
+void GeoIPService::saveCheckedList() const
+{
+    const QString path = checkedListPath();
+    if (path.isEmpty() || !Paths::ensurePrivateDir(geoDir_)) return;
+    QJsonArray list;
+    for (const CheckedFile& f : checked_) list.append(stampJson(f.path, f.stamp, f.sha256));
+    writeFileAtomically(path, QJsonDocument(list).toJson(QJsonDocument::Compact));
+}
+
+// A reader on the file when it opens and passes the check; a file that passed it before and has not changed since
+// (the same identity, size, times and hash) is not checked again.
+std::variant<std::shared_ptr<const MaxMindDBReader>, GeoImportError> GeoIPService::openChecked(const QString& path)
+{
+    auto read = readDatabaseFile(path);
+    if (auto* e = std::get_if<GeoImportError>(&read)) return *e;
+    DatabaseFile file = std::get<DatabaseFile>(std::move(read));
+    const QByteArray sha256 = QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256);
+    {
+        std::lock_guard guard(checkedLock_);
+        loadCheckedList();
+        for (const CheckedFile& f : checked_) {
+            if (f.path != path || !(f.stamp == file.stamp) || f.sha256 != sha256) continue;
+            auto opened = MaxMindDBReader::open(file.bytes);
+            if (auto* e = std::get_if<MMDBError>(&opened)) return GeoImportError{*e, {}};
+            return std::get<0>(std::move(opened));
+        }
+    }
+    auto checked = openAndCheck(file.bytes);
+    std::lock_guard guard(checkedLock_);
+    ++fullChecks_;
+    if (std::holds_alternative<GeoImportError>(checked)) return checked;
+    checked_.erase(std::remove_if(checked_.begin(), checked_.end(), [&](const CheckedFile& f) { return f.path == path; }),
+                   checked_.end());
+    if (checked_.size() >= kMaxCheckedFiles) checked_.erase(checked_.begin());
+    checked_.push_back({path, file.stamp, sha256});
+    saveCheckedList();
+    return checked;
+}
+
+std::uint64_t GeoIPService::fullChecks()
+{
+    std::lock_guard guard(checkedLock_);
+    return fullChecks_;
 }
 
 void GeoIPService::reload()
@@ -330,7 +435,7 @@ std::optional<GeoImportError> GeoIPService::importDatabase(const QString& path)
     // cannot reach the Geo folder.
     auto read = readDatabaseFile(path);
     if (auto* e = std::get_if<GeoImportError>(&read)) return *e;
-    const QByteArray bytes = std::get<QByteArray>(std::move(read));
+    const QByteArray bytes = std::get<DatabaseFile>(std::move(read)).bytes;
     auto checked = openAndCheck(bytes);
     if (auto* e = std::get_if<GeoImportError>(&checked)) return *e;
     const auto& reader = std::get<0>(checked);

@@ -8,7 +8,7 @@
 // without blocking, so a FIFO or a device never hangs the service), it must open, and every data record its
 // search tree leads to must decode within the reader's lookup budget (MaxMindDBReader::checkEveryRecord), so
 // that no address meets damage or an expensive record later. An import that fails the check never reaches the Geo folder; a file in the
-// folder that fails it is renamed with kSetAsideSuffix (so it is not tried again at every start) and the
+// folder that fails it is renamed to "<name>.rejected-<unix seconds>" (kSetAsideTag; "-2", "-3"... when taken, never over an earlier one; so it is not tried again at every start) and the
 // reason is logged.
 //
 // Threads: lookups may come from any thread; the lock guards the two slots and the cache and is never held
@@ -20,12 +20,14 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace tc {
 
@@ -61,7 +63,7 @@ public:
     // Database files larger than this are refused before anything is read.
     static constexpr qint64 kMaxDatabaseBytes = qint64(512) << 20;
     // Appended to the name of a Geo folder file that fails its check.
-    static constexpr const char* kSetAsideSuffix = ".rejected";
+    static constexpr const char* kSetAsideTag = "rejected";  // "<file>.rejected-<unix seconds>[-<n>]"
 
     // A service reading imported files from `geoDir` (made 0700 when missing) and shipped ones from
     // `dataDir`. Nothing is loaded until reload() runs.
@@ -93,6 +95,18 @@ public:
     std::optional<QString> asnDBType();
     QString geoDir() const { return geoDir_; }
     std::size_t cacheSize();
+    // Files checked in full so far (a file that passed before and has not changed is opened without it).
+    std::uint64_t fullChecks();
+
+    // What identifies one version of a file: its device and inode, size, and change and modification times.
+    struct FileStamp {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 mtimeNs = 0;
+        qint64 ctimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
 
     // Runs work(service) on the service's queue, then done(result) on the main thread.
     template <class R> void perform(std::function<R(GeoIPService&)> work, std::function<void(R)> done);
@@ -101,6 +115,18 @@ public:
 private:
     static void deliver(std::function<void()> fn);
     void enqueue(std::function<void()> fn);
+    std::variant<std::shared_ptr<const MaxMindDBReader>, GeoImportError> openChecked(const QString& path);
+    QString checkedListPath() const;
+    void loadCheckedList();        // under checkedLock_
+    void saveCheckedList() const;  // under checkedLock_
+
+    // The files that passed the check: where, which version, and the hash of their content. Kept in the Geo
+    // folder (".checked.json") so that a start re-checks nothing that did not change.
+    struct CheckedFile {
+        QString path;
+        FileStamp stamp;
+        QByteArray sha256;
+    };
 
     const QString geoDir_;
     const QString dataDir_;
@@ -110,6 +136,10 @@ private:
     std::optional<QString> locationDBType_;
     std::optional<QString> asnDBType_;
     std::map<QString, GeoInfo> cache_;
+    std::mutex checkedLock_;
+    bool checkedLoaded_ = false;
+    std::vector<CheckedFile> checked_;
+    std::uint64_t fullChecks_ = 0;
     std::unique_ptr<SerialQueue> queue_;
 };
 

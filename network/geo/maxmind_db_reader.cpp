@@ -234,6 +234,14 @@ struct MaxMindDBReader::DecodeContext {
     std::uint64_t done = 0;
     int deepest = 0;
     CostMemo* memo = nullptr;
+    // checkEveryRecord: where records start and which item starts a record's own bytes (not an item reached
+    // through a pointer) have already walked, both one bit per byte of the data section; how many times a record
+    // walked into another record or into bytes walked before; how deep in items reached through pointers.
+    const std::uint64_t* starts = nullptr;
+    std::uint64_t* walked = nullptr;
+    std::size_t dataStart = 0;
+    std::uint64_t* overlaps = nullptr;
+    int viaPointer = 0;
 
     // Whether n more items of `each` bytes still fit; asked before a container is sized.
     bool fits(std::size_t n, std::size_t each) const
@@ -500,21 +508,28 @@ MaxMindDBReader::RecordCheck MaxMindDBReader::checkEveryRecord() const
         return result;
     }
     CostMemo memo;
+    std::vector<std::uint64_t> walked(starts.size());
+    std::uint64_t overlaps = 0;
     const std::uint64_t bound = kCheckWorkPerByte * dataSize + kMaxWork;
     for (std::size_t word = 0; word < starts.size(); ++word) {
         for (std::uint64_t bits = starts[word]; bits; bits &= bits - 1) {
             const std::size_t offset = word * 64 + std::size_t(__builtin_ctzll(bits));
             DecodeContext ctx;
             ctx.memo = &memo;
+            ctx.starts = starts.data();
+            ctx.walked = walked.data();
+            ctx.dataStart = dataStart;
+            ctx.overlaps = &overlaps;
             const bool decoded = decode(dataStart + offset, dataStart, dataEnd_, nullptr, ctx, 0).has_value();
             result.work += ctx.done;
             ++result.records;
+            result.overlaps = overlaps;
             if (!decoded) {
                 result.problem = RecordCheck::Problem::record;
                 result.offset = offset;
                 return result;
             }
-            if (result.work > bound) {
+            if (result.work > bound || overlaps > kMaxOverlappingItems) {
                 result.problem = RecordCheck::Problem::tooMuchWork;
                 return result;
             }
@@ -542,6 +557,14 @@ std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t 
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes_.constData());
     if (depth > kMaxDepth || !ctx.takeItem(depth)) return std::nullopt;
+    if (ctx.walked && ctx.viaPointer == 0 && pos >= ctx.dataStart && pos < limit) {
+        // The data section is walked at most once: a record's own item that starts another record, or that an
+        // earlier record walked already, means records overlap (a sound file shares items through pointers).
+        const std::size_t offset = pos - ctx.dataStart;
+        const std::uint64_t bit = std::uint64_t(1) << (offset & 63);
+        if ((ctx.walked[offset >> 6] & bit) || (depth > 0 && (ctx.starts[offset >> 6] & bit))) ++*ctx.overlaps;
+        ctx.walked[offset >> 6] |= bit;
+    }
 
     // Follow pointers (bounded); `after` is where decoding continues once the pointed-to item is read.
     std::optional<std::size_t> after;
@@ -579,7 +602,10 @@ std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t 
     // so its cost is remembered and charged again without decoding it again. A short scalar costs less to decode
     // again than to remember (and at most a few units for the two or more bytes of the pointer to it).
     if (isShortScalar(b + pos, limit - pos)) {
-        if (!decodeTarget(pos, base, limit, nullptr, ctx, depth)) return std::nullopt;
+        ++ctx.viaPointer;
+        const bool decoded = decodeTarget(pos, base, limit, nullptr, ctx, depth).has_value();
+        --ctx.viaPointer;
+        if (!decoded) return std::nullopt;
         return after;
     }
     if (const CostMemo::Cost* cost = ctx.memo->find(pos)) {
@@ -594,7 +620,10 @@ std::optional<std::size_t> MaxMindDBReader::decode(std::size_t pos, std::size_t 
     }
     const DecodeContext before = ctx;
     ctx.deepest = depth;
-    if (!decodeTarget(pos, base, limit, nullptr, ctx, depth)) return std::nullopt;
+    ++ctx.viaPointer;
+    const bool decoded = decodeTarget(pos, base, limit, nullptr, ctx, depth).has_value();
+    --ctx.viaPointer;
+    if (!decoded) return std::nullopt;
     ctx.memo->remember(pos,
                        CostMemo::Cost{std::uint32_t(ctx.items - before.items), std::uint32_t(ctx.bytes - before.bytes),
                                       std::uint32_t(ctx.work - before.work), std::uint32_t(ctx.deepest - depth)});

@@ -110,9 +110,13 @@ public:
     // into the data section (treeIsSound), and every distinct data record the tree leads to decodes within the
     // lookup's budget, so that no address, probed or not, meets damage or an expensive record. Each distinct
     // record is decoded once, without building its value, and an item reached through pointers from several
-    // records is decoded only the first time (its cost is remembered, up to kMaxRememberedItems items). The
+    // records is decoded only the first time (its cost is remembered, up to kMaxRememberedItems items), and the
+    // data section is walked at most once: records of a sound file do not overlap (they share items through
+    // pointers), so a record whose own items start another record or bytes another record walked is counted, and
+    // more than kMaxOverlappingItems of them fail the check as too costly (a crafted file with a record at every
+    // byte of a deep chain is refused within a few records instead of walking the chain again from each). The
     // check itself does at most kCheckWorkPerByte units of work per byte of the data section plus one decode's
-    // budget; a file that needs more fails it. Memory: one bit per byte of the data section and the remembered
+    // budget; a file that needs more fails it. Memory: two bits per byte of the data section and the remembered
     // costs.
     struct RecordCheck {
         enum class Problem {
@@ -125,6 +129,7 @@ public:
         std::uint64_t offset = 0;   // record: its offset in the data section
         std::uint64_t records = 0;  // distinct data records checked
         std::uint64_t work = 0;     // units of work the check did
+        std::uint64_t overlaps = 0; // items of a record that another record started or walked
         bool ok() const { return problem == Problem::none; }
     };
     RecordCheck checkEveryRecord() const;
@@ -141,7 +146,8 @@ public:
     static constexpr std::size_t kMaxDecodedBytes = 2u << 20;  // memory the decoded items take
     static constexpr std::size_t kMaxWork = 1u << 18;          // items + pointers followed + payload bytes read
     // Bounds of checkEveryRecord().
-    static constexpr std::uint64_t kCheckWorkPerByte = 16;
+    static constexpr std::uint64_t kCheckWorkPerByte = 4;
+    static constexpr std::uint64_t kMaxOverlappingItems = 64;
     static constexpr std::size_t kMaxRememberedItems = 1u << 19;
 
 private:

@@ -433,6 +433,53 @@ TEST(StoredFilesAtStartTest, EachDamagedStoredFileIsSetAsideLoggedAndToldOnce)
     EXPECT_TRUE(stuck.notices[0].contains("left as it is"));
 }
 
+// Thousands of damaged reports (a crafted flood, or a disk gone bad) cost the start what a few do: every one is set
+// aside, but the log gets the first few by name and one entry for the rest, and the notice names the first few and
+// says how many more, so neither the log file nor the alert grows with the number of files.
+TEST(StoredFilesAtStartTest, ManyDamagedFilesAreToldInBoundedNoticesAndLogEntries)
+{
+    test::TempDir dir;
+    const QString data = dir.file("data");
+    const Paths paths({dir.path(), data, dir.file("config"), "", dir.file("state"), dir.file("run")});
+    const QString reports = data + "/TesmirControl/reports";
+    ASSERT_TRUE(QDir().mkpath(reports));
+    constexpr int kDamaged = 6000;
+    for (int i = 0; i < kDamaged; ++i) {
+        QFile f(reports + QStringLiteral("/report-%1.json").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("{\"cut") == 5);
+    }
+    const auto setAside = setAsideDamagedStoredFiles(paths, 1767225600);
+    ASSERT_EQ(setAside.size(), size_t(kDamaged));
+    EXPECT_TRUE(QDir(reports).entryList({"*.json"}, QDir::Files).isEmpty());
+
+    ManualClock clock;
+    TesmirLogger logger(QString(), clock);
+    reportStartupFindings(setAside, paths, logger);
+    int named = 0;
+    int summaries = 0;
+    for (const LogEntry& entry : logger.recentLogs(10'000)) {
+        if (entry.message == "Damaged file set aside") ++named;
+        if (entry.message == "More damaged files set aside") {
+            ++summaries;
+            ASSERT_TRUE(entry.metadata);
+            EXPECT_EQ(entry.metadata->at("count"), QString::number(kDamaged - kLoggedSetAsideFiles));
+            EXPECT_EQ(entry.metadata->at("notMoved"), "0");
+        }
+    }
+    EXPECT_EQ(named, kLoggedSetAsideFiles);
+    EXPECT_EQ(summaries, 1);
+
+    const SetAsideNotices told = setAsideNotices(setAside);
+    ASSERT_EQ(told.notices.size(), kNamedSetAsideFiles + 1);
+    EXPECT_EQ(told.more, kDamaged - kNamedSetAsideFiles);
+    EXPECT_TRUE(told.notices[0].contains(reports + "/report-0000.json")) << told.notices[0].toStdString();
+    EXPECT_TRUE(told.notices.last().contains(QString::number(kDamaged - kNamedSetAsideFiles)))
+        << told.notices.last().toStdString();
+    qsizetype characters = 0;
+    for (const QString& notice : told.notices) characters += notice.size();
+    EXPECT_LT(characters, 4000);
+}
+
 TEST(StatusItemStateTest, LabelMetricLevelAndValue)
 {
     FixedUptime uptime;

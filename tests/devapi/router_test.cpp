@@ -351,7 +351,9 @@ TEST_F(RouterTest, OpenAPIDocumentListsEveryRouteWithTheStoredPort)
               QStringLiteral("http://127.0.0.1:19872"));
     EXPECT_EQ(doc[QStringLiteral("info")][QStringLiteral("description")].toString(),
               QStringLiteral("Localhost-only, read-only access to Tesmir Control's reports and state for AI tools and "
-                             "scripts. Only the user's own programs are served; a browser page is served only from "
+                             "scripts. Only the user's own programs are served: a connection of another user of the "
+                             "computer is closed at once with a TCP reset, before anything is read or sent. A browser "
+                             "page is served only from "
                              "the API's own origin (http://127.0.0.1:19872 or http://localhost:19872), never from any "
                              "other."));
     const QJsonObject paths = doc.value(QStringLiteral("paths")).toObject();

@@ -543,8 +543,8 @@ std::optional<QByteArray> requestAsUser(uid_t uid, gid_t gid, quint16 port, cons
         why);
 }
 
-// Only the user who runs the server is served: another user's client is refused before any routing (a 403 at
-// most), so it can neither read a report nor start an action.
+// Only the user who runs the server is served: another user's client is reset before any routing (nothing is sent
+// to it), so it can neither read a report nor start an action.
 TEST_F(ServerTest, AnotherUsersClientIsRefusedBeforeRouting)
 {
     if (::geteuid() != 0)
@@ -560,12 +560,7 @@ TEST_F(ServerTest, AnotherUsersClientIsRefusedBeforeRouting)
         const auto reply =
             requestAsUser(65534, 65534, port, request(target, port, target.contains("actions") ? "POST" : "GET"), why);
         if (!reply) GTEST_SKIP() << why;
-        // The refusal is sent without waiting and may be lost to the close; nothing else ever comes.
-        if (reply->isEmpty()) continue;
-        EXPECT_TRUE(reply->startsWith("HTTP/1.1 403 Forbidden\r\n")) << reply->left(200).constData();
-        const QJsonObject body = QJsonDocument::fromJson(reply->mid(reply->indexOf("\r\n\r\n") + 4)).object();
-        EXPECT_EQ(body, QJsonObject(
-                            {{QStringLiteral("error"), QStringLiteral("Forbidden")}, {QStringLiteral("status"), 403}}));
+        EXPECT_TRUE(reply->isEmpty()) << reply->left(200).constData();
     }
 
     // The user's own client is served as before, and its action is the only one handed over.
@@ -579,7 +574,7 @@ TEST_F(ServerTest, AnotherUsersClientIsRefusedBeforeRouting)
     EXPECT_EQ(backend.calls, QStringList({QStringLiteral("scanStorage")}));
 }
 
-// Another user's connection is closed when it is accepted, whether or not it ever sends: it holds no slot, so a
+// Another user's connection is reset when it is accepted, whether or not it ever sends: it holds no slot, so a
 // flood of them neither waits out the deadline nor pushes the user's own connections out.
 TEST_F(ServerTest, AnotherUsersConnectionsHoldNoSlot)
 {
@@ -607,11 +602,10 @@ TEST_F(ServerTest, AnotherUsersConnectionsHoldNoSlot)
                 const bool closed = ::poll(&p, 1, 2000) == 1;
                 char buffer[512];
                 const ssize_t n = closed ? ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) : 0;
-                const char* line = !closed ? "open\n"
-                                   : (n > 0 && buffer[9] == '4' && buffer[10] == '0' && buffer[11] == '3')
-                                       ? "closed 403\n"
-                                   : n > 0 ? "closed other\n"
-                                           : "closed\n";
+                const char* line = !closed                        ? "open\n"
+                                   : n < 0 && errno == ECONNRESET ? "reset\n"
+                                   : n > 0                        ? "closed with an answer\n"
+                                                                  : "closed\n";
                 if (::write(out, line, std::strlen(line)) < 0) return 6;
             }
             return 0;
@@ -620,7 +614,7 @@ TEST_F(ServerTest, AnotherUsersConnectionsHoldNoSlot)
     if (!report) GTEST_SKIP() << why;
     const QList<QByteArray> lines = report->trimmed().split('\n');
     ASSERT_EQ(lines.size(), kForeign);
-    for (const QByteArray& line : lines) EXPECT_TRUE(line == "closed" || line == "closed 403") << line.constData();
+    for (const QByteArray& line : lines) EXPECT_EQ(line, "reset");
 
     // The user's two stalled connections are still there, and a third is served beside them.
     EXPECT_FALSE(first.closedByServer(0));
@@ -632,9 +626,10 @@ TEST_F(ServerTest, AnotherUsersConnectionsHoldNoSlot)
     EXPECT_FALSE(second.closedByServer(0));
 }
 
-// Other users' connections waiting in the listen queue ahead of the user's cost it only their accept and the
-// look-up of their owner: the user's request is answered first, and they are closed (with their 403) after it.
-TEST_F(ServerTest, TheUsersRequestGoesBeforeOtherUsersConnectionsQueuedAheadOfIt)
+// Other users' connections are reset by a thread that does nothing but accept: while the worker is busy answering a
+// request they are reset at once, so they never fill the listen queue ahead of the user's connection, which is
+// accepted behind them and answered as soon as the worker is free.
+TEST_F(ServerTest, OtherUsersConnectionsAreResetAtOnceWhileTheWorkerIsBusy)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a client of a second uid needs root to make it (running as uid " << ::geteuid() << ")";
@@ -651,7 +646,7 @@ TEST_F(ServerTest, TheUsersRequestGoesBeforeOtherUsersConnectionsQueuedAheadOfIt
     ASSERT_TRUE(test::pumpUntil([&] { return backend.volumeLookups.load() >= 1; }));
 
     // Another user's connections, silent; each "g" from the test asks the child how many the server has closed
-    // (at once, then within 3 s) and how many of those carried the 403.
+    // (at once, then within 3 s) and how many of those were reset.
     constexpr int kForeign = 150;
     int toChild[2];
     int fromChild[2];
@@ -669,21 +664,25 @@ TEST_F(ServerTest, TheUsersRequestGoesBeforeOtherUsersConnectionsQueuedAheadOfIt
             fd = connectTo(port);
             if (fd < 0) ::_exit(4);
         }
-        for (const int wait : {0, 3000}) {
+        int seen[kForeign] = {};  // 0: open, 1: closed, 2: reset
+        for (const int wait : {3000, 0}) {
             char go = 0;
             if (::write(fromChild[1], "c", 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(5);
-            int closed = 0;
-            int forbidden = 0;
-            for (int fd : fds) {
-                pollfd p{fd, POLLRDHUP, 0};
+            // What each connection showed is kept: the reset is reported by the first receive only.
+            for (int i = 0; i < kForeign; ++i) {
+                if (seen[i] != 0) continue;
+                pollfd p{fds[i], POLLRDHUP, 0};
                 if (::poll(&p, 1, wait) != 1) continue;
-                ++closed;
                 char buffer[16] = {};
-                if (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_PEEK) >= 12 &&
-                    std::memcmp(buffer + 9, "403", 3) == 0)
-                    ++forbidden;
+                seen[i] = ::recv(fds[i], buffer, sizeof buffer, MSG_DONTWAIT) < 0 && errno == ECONNRESET ? 2 : 1;
             }
-            const std::string line = std::to_string(closed) + " " + std::to_string(forbidden) + "\n";
+            int closed = 0;
+            int reset = 0;
+            for (const int state : seen) {
+                closed += state != 0 ? 1 : 0;
+                reset += state == 2 ? 1 : 0;
+            }
+            const std::string line = std::to_string(closed) + " " + std::to_string(reset) + "\n";
             if (::write(fromChild[1], line.data(), line.size()) != ssize_t(line.size())) ::_exit(6);
         }
         ::_exit(0);
@@ -711,21 +710,20 @@ TEST_F(ServerTest, TheUsersRequestGoesBeforeOtherUsersConnectionsQueuedAheadOfIt
         if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "this process cannot switch to another uid";
         FAIL() << "the child failed with status " << status;
     }
-    // The child's connections all wait in the queue; behind them the user's request, then one that holds the
-    // worker again.
+    // Behind the child's connections the user's request, then one that holds the worker again.
     Client own(port);
     own.send(request("/v1/reports/storage", port));
     Client again(port);
     again.send(request("/v1/reports/volumes/again", port));
-    backend.volumeLookupsLet = 1;
-
-    EXPECT_TRUE(own.readAll().endsWith("{\"own\":true}"));
-    ASSERT_TRUE(test::pumpUntil([&] { return backend.volumeLookups.load() >= 2; }));
-    // The worker is held after serving the user: none of the connections ahead was closed before.
+    // The worker is still held: every one of the other user's connections was reset all the same.
     ASSERT_EQ(::write(toChild[1], "g", 1), 1);
     std::string line;
     for (char c = 0; ::read(fromChild[0], &c, 1) == 1 && c != '\n';) line += c;
-    EXPECT_EQ(line, "0 0");
+    EXPECT_EQ(line, std::to_string(kForeign) + " " + std::to_string(kForeign));
+    EXPECT_EQ(backend.volumeLookups.load(), 1);
+    backend.volumeLookupsLet = 1;
+    EXPECT_TRUE(own.readAll().endsWith("{\"own\":true}"));
+    ASSERT_TRUE(test::pumpUntil([&] { return backend.volumeLookups.load() >= 2; }));
     backend.volumeLookupsLet = 2;
     EXPECT_EQ(ask(), std::to_string(kForeign) + " " + std::to_string(kForeign));
     const int status = finishChild();

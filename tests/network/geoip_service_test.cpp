@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +52,40 @@ protected:
     test::TempDir dir;
     QString geo, data;
 };
+
+// The check of a database costs what a sound file costs, once: a start after it checks nothing that did not change
+// (the same file, the same size, times and content), and checks again exactly the file that did.
+TEST_F(GeoIPServiceTest, AStartChecksOnlyWhatChanged)
+{
+    QDir().mkpath(geo);
+    writeFile(geo + "/city.mmdb", tinyDatabase("Test-City", "Springfield"));
+    ASSERT_TRUE(QFile::copy(testFile("GeoIP2-Country-Test.mmdb"), data + "/" + GeoIPService::kShippedLocationFile));
+    writeFile(data + "/" + GeoIPService::kShippedASNFile, tinyDatabase("Test-ASN", "x"));
+    {
+        auto first = make();
+        EXPECT_EQ(first->fullChecks(), 2u);  // the city database and the shipped ASN one (the country one is not needed)
+        EXPECT_EQ(first->locationDBType(), QStringLiteral("Test-City"));
+    }
+    {
+        auto second = make();
+        EXPECT_EQ(second->fullChecks(), 0u);
+        EXPECT_EQ(second->locationDBType(), QStringLiteral("Test-City"));
+        EXPECT_EQ(second->asnDBType(), QStringLiteral("Test-ASN"));
+        ASSERT_TRUE(second->lookup(QStringLiteral("1.2.3.4")));
+    }
+    // The same bytes written again are a new version of the file (its change time moves): checked again, alone.
+    writeFile(geo + "/city.mmdb", tinyDatabase("Test-City", "Springfield"));
+    {
+        auto third = make();
+        EXPECT_EQ(third->fullChecks(), 1u);
+    }
+    // A damaged list of checked files is no list: everything is checked again.
+    writeFile(geo + "/.checked.json", "[{\"path\": 1}");
+    {
+        auto fourth = make();
+        EXPECT_EQ(fourth->fullChecks(), 2u);
+    }
+}
 
 TEST_F(GeoIPServiceTest, LookupAndCache)
 {
@@ -252,14 +289,22 @@ TEST_F(GeoIPServiceTest, FailingFilesAreSetAsideOnce)
     EXPECT_EQ(s->locationDBType(), QStringLiteral("Test-City"));
     EXPECT_FALSE(s->asnDBType());
     QStringList expected{"city.mmdb"};
-    for (const Case& c : cases) expected << c.name + ".rejected";
+    for (const Case& c : cases) expected << c.name + ".rejected-<time>";
     expected.sort();
+    // A file set aside is named "<name>.rejected-<unix seconds>" ("-2", "-3"... when taken).
     const auto listing = [](const QString& folder) {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+        QStringList names;
+        for (QString name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+            static const QRegularExpression stamp(QStringLiteral("\\.rejected-[0-9]+(-[0-9]+)?$"));
+            names << name.replace(stamp, QStringLiteral(".rejected-<time>"));
+        }
+        names.sort();
+        return names;
     };
     EXPECT_EQ(listing(geo), expected);
     EXPECT_EQ(listing(data),
-              (QStringList{QString(GeoIPService::kShippedASNFile) + ".rejected", GeoIPService::kShippedLocationFile}));
+              (QStringList{QString(GeoIPService::kShippedASNFile) + ".rejected-<time>",
+                           GeoIPService::kShippedLocationFile}));
 
     // Each failure is logged once, with its reason.
     const auto setAsideEntries = [&] {
@@ -289,6 +334,19 @@ TEST_F(GeoIPServiceTest, FailingFilesAreSetAsideOnce)
     EXPECT_EQ(listing(geo), expected);
     EXPECT_EQ(s->locationDBType(), QStringLiteral("Test-City"));
     EXPECT_EQ(setAsideEntries(), entries);
+
+    // A second rejected file of the same name, in the same second or later, is set aside beside the first: neither
+    // replaces the other.
+    for (int round = 0; round < 2; ++round) {
+        writeFile(geo + "/junk.mmdb", QByteArray(64 + round, 'k'));
+        s->reload();
+    }
+    const QStringList junk = QDir(geo).entryList({"junk.mmdb.rejected-*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(junk.size(), 3) << junk.join(' ').toStdString();
+    QList<qint64> sizes;
+    for (const QString& name : junk) sizes << QFileInfo(geo + "/" + name).size();
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (QList<qint64>{64, 64, 65}));
 }
 
 // The databases the build made from the pinned registry packages: well-known addresses, the credit the

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -458,6 +459,59 @@ TEST(MaxMindDBReaderTest, RecordCheckAgreesWithDecoding)
     // Both verdicts occur often enough for the comparison to mean something.
     EXPECT_GT(passed, 20);
     EXPECT_GT(failed, 20);
+}
+
+// A crafted database whose records overlap everywhere: chains of 60 nested one-item arrays around a small string,
+// one after another, with a tree record at every byte of the data (two per node; nodes no address reaches count
+// as much as the others). Each record stays within a lookup's budget, but checking each on its own would walk the
+// rest of its chain again: tens of units of work per byte, growing with the file. The check walks the data section
+// at most once and refuses such a file as too costly after a few overlapping records, so its work is the same for
+// 12 MB of data as for 72 MB and far below one lookup's budget.
+QByteArray chainsWithARecordAtEveryByte(std::size_t dataBytes)
+{
+    QByteArray chain;
+    for (int i = 0; i < 60; ++i) chain += mm::ctrl(11, 1);
+    chain += mm::str("x");
+    const std::uint32_t nodes = std::uint32_t((dataBytes + 1) / 2);
+    const QByteArray meta = mm::metadata(nodes, 32, 6);
+    // Made in place, at its final size: the 72 MB case is a file of 360 MB.
+    QByteArray out;
+    out.reserve(qsizetype(nodes) * 8 + 16 + qsizetype(dataBytes) + mm::kMarker.size() + meta.size());
+    out.resize(qsizetype(nodes) * 8);
+    auto* words = reinterpret_cast<std::uint32_t*>(out.data());
+    const std::uint32_t last = std::uint32_t(dataBytes - 1);
+    for (std::uint32_t node = 0; node < nodes; ++node) {
+        words[2 * node] = qToBigEndian(nodes + 16 + std::min(2 * node, last));
+        words[2 * node + 1] = qToBigEndian(nodes + 16 + std::min(2 * node + 1, last));
+    }
+    out += QByteArray(16, '\0');
+    const qsizetype dataEnd = out.size() + qsizetype(dataBytes);
+    while (out.size() < dataEnd) out += chain;
+    out.truncate(dataEnd);
+    out += mm::kMarker;
+    out += meta;
+    return out;
+}
+
+TEST(MaxMindDBReaderTest, OverlappingChainsAreRefusedWithinABoundThatDoesNotGrowWithTheFile)
+{
+    std::uint64_t firstWork = 0;
+    for (const std::size_t megabytes : {12u, 72u}) {
+        SCOPED_TRACE(megabytes);
+        std::uint64_t work = 0;
+        {
+            const auto reader = openOk(chainsWithARecordAtEveryByte(megabytes << 20));
+            ASSERT_TRUE(reader);
+            EXPECT_TRUE(reader->lookupChecked("::").value);  // each record on its own is sound
+            const auto check = reader->checkEveryRecord();
+            EXPECT_EQ(check.problem, MaxMindDBReader::RecordCheck::Problem::tooMuchWork);
+            EXPECT_GT(check.overlaps, MaxMindDBReader::kMaxOverlappingItems);
+            work = check.work;
+        }
+        EXPECT_LT(work, 100'000u);
+        if (firstWork == 0) firstWork = work;
+        EXPECT_EQ(work, firstWork);  // the same records are met before the refusal, whatever follows them
+    }
 }
 
 // The check does work in proportion to the data, however the records overlap: a hundred records that each

@@ -90,7 +90,10 @@ TEST(SingleInstanceTest, AnUnusableFolderOrASilentHolderRunsWithoutTheGuarantee)
     QFile file(dir.file("not-a-folder"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    EXPECT_EQ(SingleInstance(dir.file("not-a-folder")).claim(), SingleInstance::Claim::unavailable);
+    // A file in the folder's place is refused like a link or another user's folder (see private_folder_test).
+    SingleInstance inFile(dir.file("not-a-folder"));
+    EXPECT_EQ(inFile.claim(), SingleInstance::Claim::refused);
+    EXPECT_TRUE(inFile.refusal().contains("it is not a folder")) << inFile.refusal().toStdString();
     EXPECT_EQ(SingleInstance(QString()).claim(), SingleInstance::Claim::unavailable);
 
     // Something holds the lock but never listens (a holder that hangs): the newcomer gives up after its patience.

@@ -56,7 +56,9 @@ void isolateHome()
     QDir(home).mkpath(".cache");
     QDir(home).mkpath(".local/state");
     QDir(home).mkpath("run");
-    QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Private whatever the umask: the program refuses a runtime or state folder that others can write.
+    for (const char* folder : {"run", ".local", ".local/state"})
+        QFile::setPermissions(home + "/" + folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setenv("HOME", made, 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8().constData(), 1);
