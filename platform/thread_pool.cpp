@@ -72,6 +72,12 @@ int ElasticPool::idleTimeouts() const
     return timeouts_;
 }
 
+int ElasticPool::busy() const
+{
+    std::lock_guard lock(mutex_);
+    return int(queue_.size()) + running_;
+}
+
 void ElasticPool::threadMain()
 {
     pthread_setname_np(pthread_self(), name_);
@@ -81,10 +87,12 @@ void ElasticPool::threadMain()
         // Each consumer (new thread or woken thread) takes exactly one queued work.
         std::function<void()> work = std::move(queue_.front());
         queue_.pop_front();
+        ++running_;
         lock.unlock();
         work();
         work = nullptr;
         lock.lock();
+        --running_;
         ++idle_;
         const auto claimed = [this] { return wakeups_ > 0 || stopping_; };
         if (!cv_.wait_for(lock, options_.idleExit, claimed)) {
@@ -113,6 +121,8 @@ bool applyThreadPriority(QoS qos)
     // On Linux the nice value is per thread when addressed by the thread id.
     return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowPriorityNice) == 0;
 }
+
+bool globalPoolsIdle() { return poolFor(QoS::defaultQoS).busy() == 0 && poolFor(QoS::utility).busy() == 0; }
 
 void dispatchGlobal(QoS qos, std::function<void()> fn)
 {

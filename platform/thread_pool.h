@@ -20,6 +20,10 @@ enum class QoS { userInteractive, userInitiated, defaultQoS, utility, background
 // An exception escaping fn terminates the process, as on any thread without a handler.
 void dispatchGlobal(QoS qos, std::function<void()> fn);
 
+// True when neither global pool holds a work, queued or running. For tests that must not end the objects a work
+// they started still reads: the program's own such objects live for the whole process.
+bool globalPoolsIdle();
+
 // True for the classes whose threads run at lowered priority (utility, background).
 bool isLowPriority(QoS qos);
 
@@ -51,6 +55,8 @@ public:
     int liveThreads() const;
     // Idle waits that ran out (whether the thread then stayed or ended).
     int idleTimeouts() const;
+    // Works queued or running now.
+    int busy() const;
 
 private:
     void threadMain();
@@ -67,6 +73,7 @@ private:
     int live_ = 0;
     int started_ = 0;
     int timeouts_ = 0;
+    int running_ = 0;  // works taken by a thread and not yet returned
     bool stopping_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -149,4 +151,25 @@ TEST(GlobalPool, DestroyingAPoolRunsItsQueuedWorksAndEndsItsThreads)
         for (int i = 0; i < 10; ++i) pool.enqueue([&ran] { ran.fetch_add(1); });
     }
     EXPECT_EQ(ran.load(), 10);
+}
+
+// A pool counts a work as busy from the moment it is queued until it returns, so a fixture can wait for every work
+// it started before it ends what they read.
+TEST(GlobalPool, CountsAWorkBusyUntilItReturns)
+{
+    ElasticPool pool("tc-test-pool", QoS::defaultQoS, {std::chrono::seconds(60), 2});
+    EXPECT_EQ(pool.busy(), 0);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    pool.enqueue([&started, released] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+    EXPECT_EQ(pool.busy(), 1);
+    release.set_value();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pool.busy() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(pool.busy(), 0);
 }

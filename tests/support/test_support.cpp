@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "platform/thread_pool.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,6 +35,8 @@ bool pumpUntil(const std::function<bool()>& pred, int timeoutMs)
     }
     return true;
 }
+
+bool waitForGlobalPoolsIdle(int timeoutMs) { return pumpUntil([] { return globalPoolsIdle(); }, timeoutMs); }
 
 void pumpFor(int ms)
 {

@@ -10,6 +10,11 @@ namespace tc::test {
 // Runs the Qt event loop until pred() holds or timeoutMs passes. Returns pred()'s last answer.
 bool pumpUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// Runs the event loop until no work is queued or running on the global pools, at most timeoutMs. A fixture calls it
+// before it ends objects a work it started may still read (the program's own such objects live for the whole
+// process). Returns whether the pools went idle.
+bool waitForGlobalPoolsIdle(int timeoutMs = 5000);
+
 // Runs the event loop for about ms milliseconds (only for draining queued events, never for timing).
 void pumpFor(int ms);
 

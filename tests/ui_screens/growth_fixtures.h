@@ -81,6 +81,9 @@ struct GrowthWorld : StorageWorld {
     IdleDuplicateFinder finder;
     std::unique_ptr<VolumeScanController> volumeScans;
 
+    // Ends only once pool work reading its trackers is done (see ~ScreenWorld).
+    ~GrowthWorld() { waitForGlobalPoolsIdle(); }
+
     GrowthWorld()
     {
         reports = ReportsFolder(dir.path() + QStringLiteral("/reports"));

@@ -82,6 +82,11 @@ struct ScreenWorld {
         defaults = std::make_unique<UserDefaults>(dir.file(QStringLiteral("defaults.json")));
         profiles = std::make_unique<ProfileManager>(*defaults);
     }
+    // A screen's work still running on a pool may read what this world owns; the program's own such services live
+    // for the whole process, a fixture's end when the test does, so the world ends only once that work is done.
+    ~ScreenWorld() { waitForGlobalPoolsIdle(); }
+    ScreenWorld(const ScreenWorld&) = delete;
+    ScreenWorld& operator=(const ScreenWorld&) = delete;
 
     ScreenEnvironment environment()
     {

@@ -73,6 +73,9 @@ inline DetectedWorkflow catalogueWorkflow(const QString& id, const QString& home
 
 // The storage world: the screen world plus a home with cache folders and the storage services on fakes.
 struct StorageWorld : ScreenWorld {
+    // Ends only once pool work reading what it owns is done (see ~ScreenWorld).
+    ~StorageWorld() { waitForGlobalPoolsIdle(); }
+
     QString home;
     std::unique_ptr<FixtureTrash> trash;
     std::shared_ptr<JobCenter> jobs;
