@@ -162,6 +162,13 @@ void LanguageManager::applyLocale(const QString& code)
     QLocale::setDefault(ships ? QLocale(code) : QLocale::system());
 }
 
+Qt::LayoutDirection LanguageManager::layoutDirection() const
+{
+    const QString code = lookupBundle()->languageCode();
+    if (code.isEmpty()) return Qt::LeftToRight;
+    return QLocale(code).textDirection();
+}
+
 std::vector<OfferedLanguage> LanguageManager::availableLanguages() const
 {
     std::vector<OfferedLanguage> out;

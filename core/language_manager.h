@@ -99,6 +99,10 @@ public:
     // The English folder's bundle, or null when the resources have no en.lproj folder.
     StringBundlePtr englishBundle() const;
 
+    // The direction the window is laid out in for the texts shown: right to left for a table of a language
+    // written that way (Arabic, Hebrew), else left to right.
+    Qt::LayoutDirection layoutDirection() const;
+
 signals:
     // The choice was set (also when set to the same code again).
     void languageChanged();

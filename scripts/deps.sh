@@ -37,8 +37,10 @@ TC_PACKAGES=(
   desktop-file-utils appstream lintian
   # The package tree's compiler flags (dpkg-buildflags) and its shared-library dependencies (dpkg-shlibdeps).
   dpkg-dev
-  # Fonts the design system draws with.
+  # Fonts the design system draws with; the scripts of the interface languages (Arabic, Hebrew, Devanagari, Thai in
+  # Noto's core set; Chinese, Japanese and Korean in Noto CJK).
   fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-noto-color-emoji
+  fonts-noto-core fonts-noto-cjk
   # Programs started at run time or by tests (see TC_TOOLS); locales makes the test locale.
   locales zip unzip dbus-daemon xdg-utils procps
   # The content filter: its queue library, its table (nftables, or iptables where the kernel lacks nft's queue

@@ -121,6 +121,8 @@ int runWindowed(int argc, char** argv)
     });
 
     LanguageManager& language = LanguageManager::shared();
+    // Arabic and Hebrew texts lay the whole window out from the right.
+    QGuiApplication::setLayoutDirection(language.layoutDirection());
     UserDefaults& defaults = UserDefaults::standard();
     reportDefaultsProblemsTo(defaults, TesmirLogger::shared());
     reportStartupFindings(setAside, Paths::system(), TesmirLogger::shared());
@@ -256,7 +258,8 @@ int runWindowed(int argc, char** argv)
     });
     QObject::connect(
         &language, &LanguageManager::languageChanged, &app,
-        [&host, &services] {
+        [&host, &services, &language] {
+            QGuiApplication::setLayoutDirection(language.layoutDirection());
             if (MainWindow* window = host.mainWindow()) window->rebuild();
             // The reports again, with texts in the new language.
             spawn(services.dashboardStore().refresh());

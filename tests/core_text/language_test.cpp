@@ -274,10 +274,31 @@ TEST_F(LanguageFixture, AvailableLanguagesAreThoseWithTables)
     auto manager = makeManager();
     QStringList codes;
     for (const tc::OfferedLanguage& language : manager->availableLanguages()) codes << language.code;
-    EXPECT_EQ(codes, (QStringList{"system", "en", "de", "fr"}));  // not "xx": no offered language
+    EXPECT_EQ(codes, (QStringList{"system", "en", "de", "fr", "he"}));  // not "xx": no offered language
+    // The program's own: every table it ships, in the picker's order, and nothing else.
+    QStringList shipped{QStringLiteral("system")};
+    for (const tc::OfferedLanguage& language : LanguageManager::offeredLanguages())
+        if (QDir(QStringLiteral(":/l10n/%1.lproj").arg(language.code)).exists()) shipped << language.code;
     codes.clear();
     for (const tc::OfferedLanguage& language : LanguageManager::shared().availableLanguages()) codes << language.code;
-    EXPECT_EQ(codes, (QStringList{"system", "en"}));  // the program ships English alone
+    EXPECT_EQ(codes, shipped);
+    EXPECT_TRUE(codes.contains(QStringLiteral("en")));
+}
+
+// A language written from right to left lays the window out from the right; "system" follows the table it reads.
+TEST_F(LanguageFixture, RightToLeftLanguagesMirrorTheLayout)
+{
+    auto manager = makeManager();
+    EXPECT_EQ(manager->layoutDirection(), Qt::LeftToRight);
+    manager->setSelectedLanguage(QStringLiteral("he"));
+    EXPECT_EQ(manager->layoutDirection(), Qt::RightToLeft);
+    manager->setSelectedLanguage(QStringLiteral("de"));
+    EXPECT_EQ(manager->layoutDirection(), Qt::LeftToRight);
+    manager->setSelectedLanguage(QStringLiteral("ar"));  // no table: English, left to right
+    EXPECT_EQ(manager->layoutDirection(), Qt::LeftToRight);
+    auto hebrewSystem = makeManager({QStringLiteral("he-IL")});
+    hebrewSystem->setSelectedLanguage(QStringLiteral("system"));
+    EXPECT_EQ(hebrewSystem->layoutDirection(), Qt::RightToLeft);
 }
 
 TEST(LanguageOffered, HasFortyCodesSystemFirst)
