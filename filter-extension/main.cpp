@@ -194,6 +194,15 @@ int runService(const Options& o)
     ownerOptions.scratchFolder = QFile::encodeName(QFileInfo(o.socketPath).absolutePath());
     ownerOptions.refuseKernelPart = o.refuseBpf;
     FlowOwnerFinder owners(ownerOptions);
+    // Program rules at the call: the served user's calls, the machine's own addresses exempt, the executables
+    // the rules in force block, the sockets made before now recorded with their holders.
+    KernelOwnerMaps* const kernelPart = owners.kernelPart();
+    if (kernelPart) {
+        kernelPart->serve(config.servedUid);
+        kernelPart->refreshLocalAddresses();
+        kernelPart->rulesInForce(rules.current());
+        kernelPart->recordExistingSockets();
+    }
     DnsNames names;
     SystemResolvers resolvers;
     DnsSnoop dns;
@@ -249,9 +258,11 @@ int runService(const Options& o)
     writeLog(LogLevel::info, "filter",
              QStringLiteral("filter started: queue %1, serving uid %2").arg(o.queue).arg(config.servedUid));
 
+    if (kernelPart) loop.add(kernelPart->eventsFd(), [&](std::uint32_t) { kernelPart->readEvents(); });
     loop.add(queue.fd(), [&](std::uint32_t) {
         // Answers that arrived before these flows' first packets name their addresses already.
         dns.drain(names, resolvers);
+        if (kernelPart) kernelPart->rulesInForce(rules.current());
         queue.receive([&](std::uint32_t id, const std::uint8_t* data, std::size_t size, const PacketInfo& info) {
             const std::optional<FlowKey> key = parsePacket(data, size);
             if (key)
@@ -276,6 +287,10 @@ int runService(const Options& o)
         if (now >= rulesCheck) {
             rulesCheck = now + std::chrono::seconds(1);
             decider.checkRules();
+            if (kernelPart) {
+                kernelPart->rulesInForce(rules.current());
+                kernelPart->refreshLocalAddresses();
+            }
         }
     });
     notifyReady();

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -723,6 +724,116 @@ TEST_F(FilterEndToEndTest, ABlockedProgramsSocketSendsNothingWhoeverElseHoldsIt)
         if (!r.passes) {
             EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → "))) << daemonLog.toStdString();
         }
+        daemonLog.clear();
+    }
+}
+
+// A verdict is the socket's, not the addresses and ports': a blocked program that binds the local port of an
+// allowed program's flow (SO_REUSEADDR) and sends to the same server sends nothing, by UDP and by TCP, and its
+// calls fail at once (EPERM from the filter's kernel part), however the flow was marked.
+TEST_F(FilterEndToEndTest, ABlockedProgramOnTheAddressesAndPortsOfAnAllowedFlowSendsNothing)
+{
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    struct Row {
+        const char* name;
+        const char* kind;
+        const char* port;
+    } rows[] = {{"UDP", "udp", "7003"}, {"TCP", "tcp", "7001"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool udp = QLatin1String(r.kind) == QLatin1String("udp");
+        const QStringList flow{QString::fromLatin1(r.kind), QStringLiteral("198.18.0.1"), QString::fromLatin1(r.port),
+                               QStringLiteral("40000")};
+        // The allowed program's flow from port 40000: let through (and marked so).
+        const ToolRun allowed = inClient(QStringList{other, QStringLiteral("from-port")} + flow +
+                                         QStringList{udp ? QStringLiteral("1") : QStringLiteral("5")});
+        if (udp) {
+            EXPECT_TRUE(allowed.output.contains(QLatin1String("sent 1 refused 0"))) << allowed.output.toStdString();
+            EXPECT_TRUE(datagramsUpToMarker(QStringLiteral("198.18.0.1")).contains(QLatin1String("datagram data from-port")));
+        } else {
+            EXPECT_TRUE(allowed.output.contains(QLatin1String("connected"))) << allowed.output.toStdString();
+        }
+        // The blocked program on the same addresses and ports.
+        QElapsedTimer t;
+        t.start();
+        const ToolRun blocked = inClient(QStringList{helper, QStringLiteral("from-port")} + flow +
+                                         QStringList{udp ? QStringLiteral("100") : QStringLiteral("2")});
+        if (udp) {
+            EXPECT_TRUE(blocked.output.contains(QLatin1String("sent 0 refused 100"))) << blocked.output.toStdString();
+            const QString seen = datagramsUpToMarker(QStringLiteral("198.18.0.1"));
+            EXPECT_FALSE(seen.contains(QLatin1String("datagram data from-port")))
+                << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
+        } else {
+            EXPECT_FALSE(blocked.output.contains(QLatin1String("connected"))) << blocked.output.toStdString();
+            EXPECT_TRUE(blocked.output.contains(QString::fromLocal8Bit(std::strerror(EPERM))))
+                << "refused at the call: " << blocked.output.toStdString();
+            EXPECT_LT(t.elapsed(), 1500) << "no wait for a time-out";
+        }
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:%1").arg(QLatin1String(r.port))))
+            << daemonLog.toStdString();
+        daemonLog.clear();
+    }
+}
+
+// Who made a socket is never forgotten: not after 20,000 further sockets, and not for a socket made before the
+// filter started (recorded at its start with the processes holding it). The blocked program makes the socket and
+// execs another program, which connects or sends on it: refused.
+TEST_F(FilterEndToEndTest, WhoMadeASocketIsNeverForgotten)
+{
+    writeRules(kBlockTheHelper);
+    // Sockets made before the filter starts, by the blocked program, which waits to exec the other one.
+    QProcess* preMade[] = {&extra, &extra2};
+    const char* preMadeKinds[] = {"tcp", "udp"};
+    for (int i = 0; i < 2; ++i) {
+        const bool udp = i == 1;
+        preMade[i]->start(QStringLiteral("/usr/sbin/ip"),
+                          {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("pre-made"),
+                           QString::fromLatin1(preMadeKinds[i]), QStringLiteral("198.18.0.1"),
+                           udp ? QStringLiteral("7003") : QStringLiteral("7001"), QStringLiteral("2"), other});
+        QString seen;
+        ASSERT_TRUE(waitForText(*preMade[i], seen, QStringLiteral("made"), 10000, false)) << seen.toStdString();
+    }
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    EXPECT_TRUE(daemonLogged(QStringLiteral("made before the filter started recorded"))) << daemonLog.toStdString();
+
+    struct Row {
+        const char* name;
+        const char* kind;
+        QProcess* preMade;  // else: made now, 20,000 sockets before the exec
+    } rows[] = {
+        {"20,000 further sockets, TCP", "tcp", nullptr},
+        {"20,000 further sockets, UDP", "udp", nullptr},
+        {"made before the filter started, TCP", "tcp", &extra},
+        {"made before the filter started, UDP", "udp", &extra2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool udp = QLatin1String(r.kind) == QLatin1String("udp");
+        QString output;
+        if (r.preMade) {
+            r.preMade->closeWriteChannel();
+            ASSERT_TRUE(r.preMade->waitForFinished(20000));
+            output = QString::fromUtf8(r.preMade->readAll());
+        } else {
+            output = inClient({helper, QStringLiteral("churn-pass-on"), QString::fromLatin1(r.kind),
+                               QStringLiteral("198.18.0.1"), udp ? QStringLiteral("7003") : QStringLiteral("7001"),
+                               QStringLiteral("2"), other, QStringLiteral("20000")},
+                              {}, 120000)
+                         .output;
+        }
+        if (udp) {
+            EXPECT_TRUE(output.contains(QLatin1String("sent"))) << output.toStdString();
+            const QString seen = datagramsUpToMarker(QStringLiteral("198.18.0.1"));
+            EXPECT_FALSE(seen.contains(QLatin1String("datagram data"))) << seen.toStdString();
+        } else {
+            EXPECT_FALSE(output.contains(QLatin1String("connected"))) << output.toStdString();
+        }
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:%1")
+                                     .arg(udp ? QStringLiteral("7003") : QStringLiteral("7001"))))
+            << daemonLog.toStdString();
         daemonLog.clear();
     }
 }
