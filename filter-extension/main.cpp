@@ -215,8 +215,10 @@ int runService(const Options& o)
         [&deciderPtr](quint64 q, std::optional<bool> allow) {
             if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
         },
-        [&rules](const QByteArray& bytes) {
+        [&rules, kernelPart](const QByteArray& bytes) {
             const RulesReader::Replaced r = rules.replace(bytes);
+            // In force at the call too before the application hears so.
+            if (r.ok && kernelPart) kernelPart->rulesInForce(rules.current());
             return RulesReplaced{r.ok, qint64(r.rules), r.problem};
         },
         o.anyAppPath ? ControlService::PathCheck([](const QString&) { return QString(); }) : nullptr);

@@ -222,6 +222,7 @@ void KernelOwnerMaps::judge(std::uint32_t dev, std::uint64_t ino, const QString&
 
 void KernelOwnerMaps::rulesInForce(const RulesReader::Snapshot& rules)
 {
+    std::lock_guard lock(mutex_);
     if (rules == rules_) return;
     rules_ = rules;
     std::set<std::pair<std::uint32_t, std::uint64_t>> blocked;
@@ -356,8 +357,17 @@ int KernelOwnerMaps::eventsFd() const { return ring_buffer__epoll_fd(events_); }
 
 void KernelOwnerMaps::readEvents()
 {
+    std::lock_guard lock(mutex_);
+    refusedBatch_.clear();
     ring_buffer__consume(events_);
-    refusals_.flush(LogLimiter::Clock::now());
+    const LogLimiter::Clock::time_point now = LogLimiter::Clock::now();
+    for (const Refused& r : refusedBatch_) {
+        const QString times = r.count > 1 ? QStringLiteral(", %1 times").arg(r.count) : QString();
+        if (logEnabled(LogLevel::debug))
+            writeLog(LogLevel::debug, "filter", QStringLiteral("%1 (refused at the call%2)").arg(r.blocked, times));
+        refusals_.write(QStringLiteral("refused %1%2").arg(r.what, times), now);
+    }
+    refusals_.flush(now);
 }
 
 int KernelOwnerMaps::onEvent(void* self, void* data, std::size_t size)
@@ -381,19 +391,25 @@ int KernelOwnerMaps::onEvent(void* self, void* data, std::size_t size)
     else
         std::memcpy(key.destination.data(), e.remote, 16);
     const QString host = remoteHostText(key);
-    const QString blocked = appNameFromExecutablePath(maps->executableName(e.blocked_dev, e.blocked_ino).value_or(QStringLiteral("?")));
-    const QString caller = e.exe_ino ? appNameFromExecutablePath(maps->executableName(e.exe_dev, e.exe_ino).value_or(QStringLiteral("?")))
-                                     : blocked;
-    if (logEnabled(LogLevel::debug))
-        writeLog(LogLevel::debug, "filter",
-                 QStringLiteral("BLOCKED %1 → %2:%3 (refused at the call)").arg(blocked, host).arg(e.remote_port));
-    maps->refusals_.write(QStringLiteral("refused %1 of %2 (pid %3) to %4:%5: %6 is blocked")
-                              .arg(e.connect ? QStringLiteral("connect") : QStringLiteral("send"), caller)
-                              .arg(e.tgid)
-                              .arg(host)
-                              .arg(e.remote_port)
-                              .arg(blocked),
-                          LogLimiter::Clock::now());
+    const QString blocked = appNameFromExecutablePath(
+        maps->executableName(e.blocked_dev, e.blocked_ino).value_or(QStringLiteral("?")));
+    const QString caller =
+        e.exe_ino ? appNameFromExecutablePath(maps->executableName(e.exe_dev, e.exe_ino).value_or(QStringLiteral("?")))
+                  : blocked;
+    // One line per kind of refusal and batch of events: a program calling in a loop writes no line per call.
+    const QString what = QStringLiteral("%1 of %2 (pid %3) to %4:%5: %6 is blocked")
+                             .arg(e.connect ? QStringLiteral("connect") : QStringLiteral("send"), caller)
+                             .arg(e.tgid)
+                             .arg(host)
+                             .arg(e.remote_port)
+                             .arg(blocked);
+    auto& batch = maps->refusedBatch_;
+    auto it = std::find_if(batch.begin(), batch.end(), [&](const Refused& r) { return r.what == what; });
+    if (it != batch.end()) {
+        ++it->count;
+        return 0;
+    }
+    batch.push_back({what, QStringLiteral("BLOCKED %1 → %2:%3").arg(blocked, host).arg(e.remote_port), 1});
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "filter-extension/rules/rules_reader.h"
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
     // Program rules at the call (flow_owner.bpf.c, daemon/program_verdicts.h). The calls of `servedUid` are judged.
     void serve(std::uint32_t servedUid);
     // The rules in force: the executables they block whatever the flow are worked out again (every executable
-    // the records know and every running process's), when they changed.
+    // the records know and every running process's), when they changed. Thread-safe.
     void rulesInForce(const RulesReader::Snapshot& rules);
     // Records the sockets made before the kernel part was attached, with the processes /proc shows holding them
     // (each one's first holder lends its descriptor for a moment: pidfd_getfd).
@@ -67,6 +68,15 @@ private:
     ring_buffer* events_ = nullptr;
     int flows_ = -1, sockets_ = -1, inodes_ = -1, executables_ = -1, records_ = -1, blockedMap_ = -1,
         localMap_ = -1;
+    struct Refused {
+        QString what;     // the call, the program and the destination
+        QString blocked;  // the debug line's text
+        int count;
+    };
+    // rulesInForce() may be called from the control thread (a replacement put in force) while the packet thread
+    // reads events.
+    std::mutex mutex_;
+    std::vector<Refused> refusedBatch_;  // the refusals of the events being read
     RulesReader::Snapshot rules_;
     std::set<std::pair<std::uint32_t, std::uint64_t>> blocked_;
     std::set<std::array<std::uint8_t, 16>> local_;
