@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -182,9 +183,17 @@ int runService(const Options& o)
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 
     EventLoop loop;
-    RulesReader rules(o.rulesPath, [](RulesReader::ReportKind kind, const QString& message) {
+    // The kernel part follows every version of the rules the moment it is in force (on the reader's thread, the
+    // control thread for a replacement, or this one).
+    std::atomic<KernelOwnerMaps*> kernelForRules{nullptr};
+    std::atomic<RulesReader*> rulesForKernel{nullptr};
+    RulesReader rules(o.rulesPath, [&](RulesReader::ReportKind kind, const QString& message) {
         writeLog(kind == RulesReader::ReportKind::loaded ? LogLevel::info : LogLevel::error, "filter", message);
+        KernelOwnerMaps* kernel = kernelForRules.load();
+        RulesReader* reader = rulesForKernel.load();
+        if (kernel && reader) kernel->rulesInForce(reader->current());
     });
+    rulesForKernel = &rules;
     // The rules are in force before the first flow reaches the queue; later versions are read off the packet
     // thread.
     rules.refresh();
@@ -202,6 +211,8 @@ int runService(const Options& o)
         kernelPart->refreshLocalAddresses();
         kernelPart->rulesInForce(rules.current());
         kernelPart->recordExistingSockets();
+        kernelForRules = kernelPart;
+        kernelPart->rulesInForce(rules.current());  // a version read meanwhile
     }
     DnsNames names;
     SystemResolvers resolvers;
@@ -224,6 +235,9 @@ int runService(const Options& o)
         o.anyAppPath ? ControlService::PathCheck([](const QString&) { return QString(); }) : nullptr);
     FlowDecider decider(rules, owners, control, queue, config.servedUid, &names, &marks);
     deciderPtr = &decider;
+    // The rules at the start, so that a change is seen as one though no flow reached the queue before it (flows
+    // the kernel part passed are marked too, and are judged again).
+    decider.checkRules();
 
     if (stopFd < 0 || timer < 0 || !loop.ok()) {
         writeLog(LogLevel::error, "filter", QStringLiteral("startFilter: cannot set up the event loop"));
@@ -281,6 +295,7 @@ int runService(const Options& o)
     });
     // Marked flows bring no packet that would show a change of the rules: they are looked at every second.
     FlowDecider::Clock::time_point rulesCheck = FlowDecider::Clock::now() + std::chrono::seconds(1);
+    if (kernelPart) kernelPart->setAsking(control.hasDecisionMaker());
     loop.add(timer, [&](std::uint32_t) {
         std::uint64_t ticks = 0;
         while (read(timer, &ticks, sizeof ticks) == sizeof ticks) {}
@@ -311,6 +326,9 @@ int runService(const Options& o)
         }
         timerfd_settime(timer, 0, &due, nullptr);
         loop.runOnce(-1);
+        // A registration (or its end) is taken in the loop: programs no rule covers are asked about from now on
+        // (or no longer), so the kernel part stops (or starts) passing them by itself.
+        if (kernelPart) kernelPart->setAsking(control.hasDecisionMaker());
     }
 
     // Every held flow gets its verdict, then the table goes: new flows pass untouched from here on.

@@ -48,6 +48,8 @@
 #define TC_IPPROTO_UDPLITE 136
 #define TC_SOCK_DGRAM 2
 #define TC_SOCK_RAW 3
+#define TC_SOL_SOCKET 1
+#define TC_SO_MARK 36
 
 char LICENSE[] SEC("license") = "GPL";
 
@@ -58,6 +60,8 @@ const volatile __u64 tc_netns_cookie = 0;
  * lookups). */
 volatile __u32 tc_served_uid = 0;
 volatile __u32 tc_enforce = 0;
+/* The socket mark bit set on a socket whose every holder is in allowed_programs (0: none set). */
+volatile __u32 tc_judged_mark = 0;
 
 struct {
     __uint(type, BPF_MAP_TYPE_SK_STORAGE);
@@ -80,6 +84,13 @@ struct {
     __type(key, struct tc_executable_key);
     __type(value, __u32);
 } blocked_programs SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_HASH);
+    __uint(max_entries, TC_ALLOWED_MAX);
+    __type(key, struct tc_executable_key);
+    __type(value, __u32);
+} allowed_programs SEC(".maps");
 
 struct {
     __uint(type, BPF_MAP_TYPE_HASH);
@@ -316,16 +327,35 @@ static __always_inline int stays_local(const __u8* address)
     return bpf_map_lookup_elem(&local_addresses, &key) != 0;
 }
 
-/* 0 (refuse the call with EPERM) when the call is the served user's, leaves the machine and a holder of the
- * socket (`s`, else the caller alone) is blocked; the refusal is told to the filter. */
-static __always_inline int judge(const struct tc_socket* s, const struct tc_process* caller, const __u8* address,
-                                 __u32 protocol, __u16 port, int connect)
+/* Whether every holder of the socket is allowed whatever the flow (and the socket's maker is known). */
+static __always_inline int all_allowed(const struct tc_socket* s)
 {
-    if (!tc_enforce) return 1;
+    if (!s || (s->flags & TC_SOCKET_NO_CREATOR) || s->count == 0) return 0;
+    __u32 n = s->count;
+    int all = 1;
+#pragma unroll
+    for (__u32 i = 0; i < TC_HOLDERS; ++i) {
+        if (i >= n || !all) continue;
+        struct tc_executable_key key = {.ino = s->holders[i].exe_ino, .dev = s->holders[i].exe_dev};
+        if (!bpf_map_lookup_elem(&allowed_programs, &key)) all = 0;
+    }
+    return all;
+}
+
+/* 0 (refuse the call with EPERM) when the call is the served user's, leaves the machine and a holder of the
+ * socket (`s`, else the caller alone) is blocked; the refusal is told to the filter. Otherwise the socket's
+ * judged mark is set when every holder is allowed whatever the flow (the table then passes its new flows without
+ * the queue), and cleared when not. */
+static __always_inline int judge(struct bpf_sock_addr* ctx, const struct tc_socket* s,
+                                 const struct tc_process* caller, const __u8* address, __u32 protocol, __u16 port,
+                                 int connect)
+{
     if ((__u32)bpf_get_current_uid_gid() != tc_served_uid) return 1;
     if (stays_local(address)) return 1;
     const struct tc_process* blocked = 0;
-    if (s) {
+    if (!tc_enforce) {
+        /* nothing is blocked */
+    } else if (s) {
         __u32 n = s->count;
 #pragma unroll
         for (__u32 i = 0; i < TC_HOLDERS; ++i) {
@@ -337,7 +367,19 @@ static __always_inline int judge(const struct tc_socket* s, const struct tc_proc
         struct tc_executable_key key = {.ino = caller->exe_ino, .dev = caller->exe_dev};
         if (bpf_map_lookup_elem(&blocked_programs, &key)) blocked = caller;
     }
-    if (!blocked) return 1;
+    if (!blocked) {
+        const __u32 bit = tc_judged_mark;
+        struct bpf_sock* sk = ctx->sk;
+        if (bit && sk && (protocol == TC_IPPROTO_TCP || protocol == TC_IPPROTO_UDP)) {
+            const __u32 mark = sk->mark;
+            const __u32 wanted = all_allowed(s) ? (mark | bit) : (mark & ~bit);
+            if (wanted != mark) {
+                int value = (int)wanted;
+                bpf_setsockopt(ctx, TC_SOL_SOCKET, TC_SO_MARK, &value, sizeof value);
+            }
+        }
+        return 1;
+    }
     struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
     if (ev) {
         __builtin_memset(ev, 0, sizeof(struct tc_event));
@@ -391,10 +433,10 @@ static __always_inline int on_call(struct bpf_sock_addr* ctx, const __u8* addres
         for (__u32 i = 1; i < TC_HOLDERS; ++i)
             if (i == s->caller) latest = s->holders[i].tgid;
         if (latest == tgid) {
-            if (!flow) return judge(s, 0, address, protocol, port, connect);
+            if (!flow) return judge(ctx, s, 0, address, protocol, port, connect);
             struct tc_flow* f = bpf_map_lookup_elem(&flows, &key);
             if (f && f->cookie == cookie && f->image == image && f->holders[0].tgid == tgid)
-                return judge(s, 0, address, protocol, port, connect);
+                return judge(ctx, s, 0, address, protocol, port, connect);
         }
     }
 
@@ -402,7 +444,7 @@ static __always_inline int on_call(struct bpf_sock_addr* ctx, const __u8* addres
     if (!current_process(&caller)) return 1;
     s = note_caller(sk, cookie, s, &caller, image);
     if (flow) note_flow(&key, cookie, &caller, s, image);
-    return judge(s, &caller, address, protocol, port, connect);
+    return judge(ctx, s, &caller, address, protocol, port, connect);
 }
 
 SEC("cgroup/connect4")

@@ -1,6 +1,7 @@
 #include "filter-extension/ebpf/flow_owner_finder.h"
 
 #include "filter-extension/daemon/filter_log.h"
+#include "filter-extension/daemon/flow_marks.h"
 #include "filter-extension/daemon/program_verdicts.h"
 #include "filter-extension/daemon/unified_cgroup.h"
 
@@ -120,6 +121,7 @@ std::unique_ptr<KernelOwnerMaps> KernelOwnerMaps::attach(int cgroupFd, std::uint
     maps->executables_ = bpf_map__fd(m.executables);
     maps->records_ = bpf_map__fd(m.socket_records);
     maps->blockedMap_ = bpf_map__fd(m.blocked_programs);
+    maps->allowedMap_ = bpf_map__fd(m.allowed_programs);
     maps->localMap_ = bpf_map__fd(m.local_addresses);
     maps->events_ = ring_buffer__new(bpf_map__fd(m.events), &KernelOwnerMaps::onEvent, maps.get(), nullptr);
     if (!maps->events_) {
@@ -186,38 +188,52 @@ std::uint64_t startOf(pid_t pid)
 
 }  // namespace
 
-void KernelOwnerMaps::serve(std::uint32_t servedUid) { skeleton_->bss->tc_served_uid = servedUid; }
-
-void KernelOwnerMaps::setBlocked(const std::set<std::pair<std::uint32_t, std::uint64_t>>& blocked)
+void KernelOwnerMaps::serve(std::uint32_t servedUid, bool markJudgedSockets)
 {
-    for (const auto& [dev, ino] : blocked_) {
-        if (blocked.count({dev, ino})) continue;
+    skeleton_->bss->tc_served_uid = servedUid;
+    skeleton_->bss->tc_judged_mark = markJudgedSockets ? kSocketJudgedMark : 0;
+}
+
+void KernelOwnerMaps::setExecutables(int map, Executables& current, const Executables& wanted)
+{
+    for (const auto& [dev, ino] : current) {
+        if (wanted.count({dev, ino})) continue;
         tc_executable_key key{};
         key.dev = dev;
         key.ino = ino;
-        bpf_map_delete_elem(blockedMap_, &key);
+        bpf_map_delete_elem(map, &key);
     }
-    for (const auto& [dev, ino] : blocked) {
-        if (blocked_.count({dev, ino})) continue;
+    for (const auto& [dev, ino] : wanted) {
+        if (current.count({dev, ino})) continue;
         tc_executable_key key{};
         key.dev = dev;
         key.ino = ino;
         const std::uint32_t one = 1;
-        if (bpf_map_update_elem(blockedMap_, &key, &one, BPF_ANY) != 0)
+        if (bpf_map_update_elem(map, &key, &one, BPF_ANY) != 0)
             writeLog(LogLevel::warning, "filter",
-                     QStringLiteral("a blocked program is judged by the queue only: %1").arg(errnoText(errno)));
+                     QStringLiteral("a program is judged by the queue only: %1").arg(errnoText(errno)));
     }
-    blocked_ = blocked;
+    current = wanted;
     skeleton_->bss->tc_enforce = blocked_.empty() ? 0 : 1;
 }
 
 void KernelOwnerMaps::judge(std::uint32_t dev, std::uint64_t ino, const QString& fileName)
 {
-    if (!rules_ || blocked_.count({dev, ino})) return;
-    if (!programBlockedWhateverTheFlow(rules_->rules(), appNameFromExecutablePath(fileName))) return;
-    std::set<std::pair<std::uint32_t, std::uint64_t>> blocked = blocked_;
-    blocked.insert({dev, ino});
-    setBlocked(blocked);
+    if (!rules_ || blocked_.count({dev, ino}) || allowed_.count({dev, ino})) return;
+    const ProgramVerdict verdict = programVerdict(rules_->rules(), appNameFromExecutablePath(fileName), asking_);
+    if (verdict == ProgramVerdict::dependsOnTheFlow) return;
+    Executables& set = verdict == ProgramVerdict::blocked ? blocked_ : allowed_;
+    Executables wanted = set;
+    wanted.insert({dev, ino});
+    setExecutables(verdict == ProgramVerdict::blocked ? blockedMap_ : allowedMap_, set, wanted);
+}
+
+void KernelOwnerMaps::setAsking(bool asking)
+{
+    std::lock_guard lock(mutex_);
+    if (asking == asking_) return;
+    asking_ = asking;
+    rejudgeAll();
 }
 
 void KernelOwnerMaps::rulesInForce(const RulesReader::Snapshot& rules)
@@ -225,9 +241,19 @@ void KernelOwnerMaps::rulesInForce(const RulesReader::Snapshot& rules)
     std::lock_guard lock(mutex_);
     if (rules == rules_) return;
     rules_ = rules;
-    std::set<std::pair<std::uint32_t, std::uint64_t>> blocked;
+    rejudgeAll();
+}
+
+void KernelOwnerMaps::rejudgeAll()
+{
+    if (!rules_) return;
+    Executables blocked, allowed;
     auto consider = [&](std::uint32_t dev, std::uint64_t ino, const QString& name) {
-        if (programBlockedWhateverTheFlow(rules_->rules(), appNameFromExecutablePath(name))) blocked.insert({dev, ino});
+        switch (programVerdict(rules_->rules(), appNameFromExecutablePath(name), asking_)) {
+        case ProgramVerdict::blocked: blocked.insert({dev, ino}); break;
+        case ProgramVerdict::allowed: allowed.insert({dev, ino}); break;
+        case ProgramVerdict::dependsOnTheFlow: break;
+        }
     };
     // Every executable the kernel part has seen, then every running process's (started before the filter).
     tc_executable_key key{}, next{};
@@ -243,7 +269,15 @@ void KernelOwnerMaps::rulesInForce(const RulesReader::Snapshot& rules)
     for (const pid_t pid : processIds())
         if (const std::optional<RunningExecutable> exe = executableOf("/proc/" + QByteArray::number(pid)))
             consider(exe->dev, exe->ino, exe->fileName);
-    setBlocked(blocked);
+    // Blocks first: an executable never counts as allowed while its block is being written.
+    setExecutables(allowedMap_, allowed_, [&] {
+        Executables stay;
+        for (const auto& e : allowed_)
+            if (allowed.count(e)) stay.insert(e);
+        return stay;
+    }());
+    setExecutables(blockedMap_, blocked_, blocked);
+    setExecutables(allowedMap_, allowed_, allowed);
 }
 
 void KernelOwnerMaps::recordExistingSockets()

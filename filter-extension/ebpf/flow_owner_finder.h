@@ -39,8 +39,13 @@ public:
     std::optional<std::uint64_t> cookieOfInode(std::uint64_t inode) override;
     std::optional<QString> executableName(std::uint32_t dev, std::uint64_t ino) override;
 
-    // Program rules at the call (flow_owner.bpf.c, daemon/program_verdicts.h). The calls of `servedUid` are judged.
-    void serve(std::uint32_t servedUid);
+    // Program rules at the call (flow_owner.bpf.c, daemon/program_verdicts.h). The calls of `servedUid` are judged;
+    // `markJudgedSockets`: sockets whose holders are all allowed whatever the flow get the judged mark
+    // (kSocketJudgedMark), which the filter's table reads.
+    void serve(std::uint32_t servedUid, bool markJudgedSockets = true);
+    // Whether the application answers for flows no rule covers (then a program no rule covers is not allowed
+    // whatever the flow). Thread-safe.
+    void setAsking(bool asking);
     // The rules in force: the executables they block whatever the flow are worked out again (every executable
     // the records know and every running process's), when they changed. Thread-safe.
     void rulesInForce(const RulesReader::Snapshot& rules);
@@ -59,15 +64,18 @@ public:
 private:
     KernelOwnerMaps();
     static int onEvent(void* self, void* data, std::size_t size);
-    // Whether the rules in force block the executable whatever the flow; blocks it at the call if so.
+    using Executables = std::set<std::pair<std::uint32_t, std::uint64_t>>;
+    // The executable's verdict under the rules in force (an executable seen for the first time).
     void judge(std::uint32_t dev, std::uint64_t ino, const QString& fileName);
-    void setBlocked(const std::set<std::pair<std::uint32_t, std::uint64_t>>& blocked);
+    // Every known executable judged again (the rules or the asking changed).
+    void rejudgeAll();
+    void setExecutables(int map, Executables& current, const Executables& wanted);
 
     flow_owner_bpf* skeleton_ = nullptr;
     std::vector<bpf_link*> links_;
     ring_buffer* events_ = nullptr;
     int flows_ = -1, sockets_ = -1, inodes_ = -1, executables_ = -1, records_ = -1, blockedMap_ = -1,
-        localMap_ = -1;
+        allowedMap_ = -1, localMap_ = -1;
     struct Refused {
         QString what;     // the call, the program and the destination
         QString blocked;  // the debug line's text
@@ -78,7 +86,8 @@ private:
     std::mutex mutex_;
     std::vector<Refused> refusedBatch_;  // the refusals of the events being read
     RulesReader::Snapshot rules_;
-    std::set<std::pair<std::uint32_t, std::uint64_t>> blocked_;
+    Executables blocked_, allowed_;
+    bool asking_ = false;
     std::set<std::array<std::uint8_t, 16>> local_;
     LogLimiter refusals_;
 };

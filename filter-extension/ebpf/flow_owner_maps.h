@@ -21,6 +21,10 @@
  * blocked_programs: written by the filter: the executables a rule of the served user blocks whatever the flow (see
  *                   daemon/program_verdicts.h). connect() and sendmsg() of a socket any of whose holders is one fail
  *                   with EPERM at once.
+ * allowed_programs: written by the filter: the executables the rules allow whatever the flow (and about which the
+ *                   application would not be asked): a socket all of whose holders are such gets the judged mark
+ *                   (daemon/flow_marks.h: kSocketJudgedMark) at its calls, and its new flows pass the table without
+ *                   the queue.
  * local_addresses:  written by the filter: the machine's own addresses (traffic to them stays on the machine and
  *                   is never refused by the hooks).
  * events:           ring buffer to the filter: an executable seen for the first time (so that the filter judges it
@@ -45,6 +49,7 @@
 #define TC_INODES_MAX 65536
 #define TC_EXECUTABLES_MAX 2048
 #define TC_BLOCKED_MAX 16384
+#define TC_ALLOWED_MAX 16384
 #define TC_LOCAL_ADDRESSES_MAX 256
 #define TC_EVENTS_BYTES (256 * 1024)
 #define TC_NAME_MAX 256

@@ -777,6 +777,28 @@ TEST_F(FilterEndToEndTest, ABlockedProgramOnTheAddressesAndPortsOfAnAllowedFlowS
     }
 }
 
+// Where only program rules apply, an allowed program's new flows are judged in the kernel and pass without the
+// queue (their connection marked allowed by the table); a rule that needs the flow (a port) sends them through the
+// queue again.
+TEST_F(FilterEndToEndTest, AnAllowedProgramsFlowsPassWithoutTheQueueWhereOnlyProgramRulesApply)
+{
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    for (int i = 0; i < 5; ++i) {
+        const ToolRun c = inClient({other, QStringLiteral("connect"), QStringLiteral("198.18.0.1"),
+                                    QStringLiteral("7002"), QStringLiteral("5")});
+        EXPECT_TRUE(c.output.contains(QLatin1String("connected"))) << c.output.toStdString();
+    }
+    writeRules(QByteArray(kBlockPort7001).replace("7001", "7002"));
+    const ToolRun c = inClient({other, QStringLiteral("connect"), QStringLiteral("198.18.0.1"), QStringLiteral("7002"),
+                                QStringLiteral("2")});
+    EXPECT_FALSE(c.output.contains(QLatin1String("connected"))) << "the port rule holds: " << c.output.toStdString();
+    const auto [queued, decided] = stopAndCount();
+    EXPECT_LE(decided, 2) << "the five allowed connects were decided in the kernel (one may come before the filter "
+                             "judged the program), the blocked one by the queue";
+}
+
 // Who made a socket is never forgotten: not after 20,000 further sockets, and not for a socket made before the
 // filter started (recorded at its start with the processes holding it). The blocked program makes the socket and
 // execs another program, which connects or sends on it: refused.
@@ -937,6 +959,8 @@ TEST_F(FilterEndToEndTest, TheKernelPartIsAttachedWithOrWithoutAUnifiedHierarchy
 
 TEST_F(FilterEndToEndTest, TrafficWithinTheMachineNeverWaitsAndAKilledFilterFailsOpen)
 {
+    // A rule that needs the flow: every new flow leaving the machine goes through the queue.
+    writeRules(kBlockPort7003);
     // Listeners inside the client's namespace: on loopback and on the namespace's own address.
     extra.start(QStringLiteral("/usr/sbin/ip"),
                 {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("listen"),
@@ -1110,7 +1134,7 @@ TEST_F(FilterEndToEndTest, AFlowAllowedBeforeANewBlockRuleIsJudgedAgain)
     EXPECT_TRUE(send("two"));
     writeRules(kBlockPort7003);
     QThread::msleep(1500);  // the filter looks at the rules every second
-    EXPECT_FALSE(send("three")) << echoes.toStdString();
+    EXPECT_FALSE(send("three")) << echoes.toStdString() << readDaemonLog().toStdString();
     writeRules("[]");
     QThread::msleep(1500);
     EXPECT_TRUE(send("four")) << echoes.toStdString();

@@ -22,41 +22,52 @@ FilterRule rule(const char* action, std::optional<QString> app, std::optional<QS
     return r;
 }
 
-// A program is refused at the call only where every flow of it would be dropped by the queue.
-TEST(ProgramVerdictsTest, AProgramIsBlockedAtTheCallOnlyWhenEveryFlowOfItIsBlocked)
+// A program is decided at the call only where the queue would decide every flow of it the same way.
+TEST(ProgramVerdictsTest, AProgramIsDecidedAtTheCallOnlyWhenEveryFlowOfItIsDecidedAlike)
 {
     const QString curl = QStringLiteral("curl");
+    constexpr auto blocked = ProgramVerdict::blocked, allowed = ProgramVerdict::allowed,
+                   depends = ProgramVerdict::dependsOnTheFlow;
     struct Case {
         const char* name;
         std::vector<FilterRule> rules;
-        bool blocked;
+        ProgramVerdict verdict;
+        ProgramVerdict asking;  // while the application answers for unmatched flows
     } cases[] = {
-        {"no rules", {}, false},
-        {"a block naming the program", {rule("block", curl)}, true},
-        {"named by a part of its name, letter case aside", {rule("block", QStringLiteral("CUR"))}, true},
-        {"a block naming another program", {rule("block", QStringLiteral("wget"))}, false},
-        {"a block of one host only", {rule("block", curl, QStringLiteral("example.test"))}, false},
-        {"a block of one port only", {rule("block", curl, std::nullopt, 443)}, false},
+        {"no rules", {}, allowed, depends},
+        {"a block naming the program", {rule("block", curl)}, blocked, blocked},
+        {"named by a part of its name, letter case aside", {rule("block", QStringLiteral("CUR"))}, blocked, blocked},
+        {"an allow naming the program", {rule("allow", curl)}, allowed, allowed},
+        {"a block naming another program", {rule("block", QStringLiteral("wget"))}, allowed, depends},
+        {"a block of one host only", {rule("block", curl, QStringLiteral("example.test"))}, depends, depends},
+        {"a block of one port only", {rule("block", curl, std::nullopt, 443)}, depends, depends},
+        {"a block of a port for every program", {rule("block", std::nullopt, std::nullopt, 443)}, depends, depends},
         {"an allow of one host before the block", {rule("allow", curl, QStringLiteral("a.test")), rule("block", curl)},
-         false},
+         depends, depends},
         {"an allow of a port for every program before the block",
          {rule("allow", std::nullopt, std::nullopt, 53), rule("block", curl)},
-         false},
+         depends, depends},
         {"a block of one host before the block", {rule("block", curl, QStringLiteral("a.test")), rule("block", curl)},
-         true},
+         blocked, blocked},
+        {"a block of one host before an allow", {rule("block", curl, QStringLiteral("a.test")), rule("allow", curl)},
+         depends, depends},
+        {"an allow of one host before an allow", {rule("allow", curl, QStringLiteral("a.test")), rule("allow", curl)},
+         allowed, allowed},
         {"an allow of another program before the block", {rule("allow", QStringLiteral("wget")), rule("block", curl)},
-         true},
-        {"an allow of the program before the block", {rule("allow", curl), rule("block", curl)}, false},
+         blocked, blocked},
+        {"an allow of the program before the block", {rule("allow", curl), rule("block", curl)}, allowed, allowed},
         {"a rule with a bundle id never matches", {rule("allow", curl, std::nullopt, std::nullopt, QStringLiteral("b")),
                                                    rule("block", curl)},
-         true},
-        {"a rule without any condition matches nothing", {rule("allow", std::nullopt), rule("block", curl)}, true},
-        {"an empty name names no program", {rule("block", QString())}, false},
-        {"an empty host is no condition", {rule("block", curl, QString())}, true},
+         blocked, blocked},
+        {"a rule without any condition matches nothing", {rule("allow", std::nullopt), rule("block", curl)}, blocked,
+         blocked},
+        {"an empty name names no program", {rule("block", QString())}, allowed, depends},
+        {"an empty host is no condition", {rule("block", curl, QString())}, blocked, blocked},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(programBlockedWhateverTheFlow(c.rules, curl), c.blocked);
+        EXPECT_EQ(programVerdict(c.rules, curl, false), c.verdict);
+        EXPECT_EQ(programVerdict(c.rules, curl, true), c.asking);
     }
 }
 
