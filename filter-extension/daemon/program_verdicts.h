@@ -22,8 +22,21 @@ namespace tc::filter {
 
 enum class ProgramVerdict { blocked, allowed, dependsOnTheFlow };
 
-// `appName`: the program's name as rules see it (appNameFromExecutablePath); `asking`: the application answers
-// for flows no rule covers.
+// One version of the rules arranged for that question: the rules naming a program in order, and where the first
+// rule naming none (which has a host or port condition, else it matches nothing) allows and blocks, so that a
+// program costs a walk over the rules naming programs, not over 100,000 host rules. Valid while `rules` lives.
+class ProgramRules {
+public:
+    explicit ProgramRules(const std::vector<FilterRule>& rules);
+    // `appName`: the program's name as rules see it (appNameFromExecutablePath); `asking`: the application answers
+    // for flows no rule covers.
+    ProgramVerdict verdict(const QString& appName, bool asking) const;
+
+private:
+    std::vector<std::pair<std::size_t, const FilterRule*>> naming_;
+    std::size_t firstUnnamedAllow_, firstUnnamedBlock_;
+};
+
 ProgramVerdict programVerdict(const std::vector<FilterRule>& rules, const QString& appName, bool asking);
 
 }  // namespace tc::filter

@@ -219,8 +219,8 @@ void KernelOwnerMaps::setExecutables(int map, Executables& current, const Execut
 
 void KernelOwnerMaps::judge(std::uint32_t dev, std::uint64_t ino, const QString& fileName)
 {
-    if (!rules_ || blocked_.count({dev, ino}) || allowed_.count({dev, ino})) return;
-    const ProgramVerdict verdict = programVerdict(rules_->rules(), appNameFromExecutablePath(fileName), asking_);
+    if (!programRules_ || blocked_.count({dev, ino}) || allowed_.count({dev, ino})) return;
+    const ProgramVerdict verdict = programRules_->verdict(appNameFromExecutablePath(fileName), asking_);
     if (verdict == ProgramVerdict::dependsOnTheFlow) return;
     Executables& set = verdict == ProgramVerdict::blocked ? blocked_ : allowed_;
     Executables wanted = set;
@@ -241,15 +241,16 @@ void KernelOwnerMaps::rulesInForce(const RulesReader::Snapshot& rules)
     std::lock_guard lock(mutex_);
     if (rules == rules_) return;
     rules_ = rules;
+    programRules_ = rules_ ? std::make_unique<ProgramRules>(rules_->rules()) : nullptr;
     rejudgeAll();
 }
 
 void KernelOwnerMaps::rejudgeAll()
 {
-    if (!rules_) return;
+    if (!programRules_) return;
     Executables blocked, allowed;
     auto consider = [&](std::uint32_t dev, std::uint64_t ino, const QString& name) {
-        switch (programVerdict(rules_->rules(), appNameFromExecutablePath(name), asking_)) {
+        switch (programRules_->verdict(appNameFromExecutablePath(name), asking_)) {
         case ProgramVerdict::blocked: blocked.insert({dev, ino}); break;
         case ProgramVerdict::allowed: allowed.insert({dev, ino}); break;
         case ProgramVerdict::dependsOnTheFlow: break;

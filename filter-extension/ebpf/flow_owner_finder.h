@@ -9,6 +9,7 @@
 
 #include "filter-extension/daemon/filter_log.h"
 #include "filter-extension/daemon/kernel_flow_owners.h"
+#include "filter-extension/daemon/program_verdicts.h"
 #include "filter-extension/rules/rules_reader.h"
 
 #include <memory>
@@ -86,6 +87,7 @@ private:
     std::mutex mutex_;
     std::vector<Refused> refusedBatch_;  // the refusals of the events being read
     RulesReader::Snapshot rules_;
+    std::unique_ptr<ProgramRules> programRules_;  // of rules_
     Executables blocked_, allowed_;
     bool asking_ = false;
     std::set<std::array<std::uint8_t, 16>> local_;

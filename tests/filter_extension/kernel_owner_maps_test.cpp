@@ -3,6 +3,7 @@
 
 #include "filter-extension/daemon/unified_cgroup.h"
 #include "filter-extension/ebpf/flow_owner_finder.h"
+#include "filter-extension/daemon/flow_marks.h"
 #include "filter-extension/rules/rule_index.h"
 #include "tests/support/test_support.h"
 
@@ -250,6 +251,48 @@ TEST_F(KernelOwnerMapsTest, ABlockedProgramsCallsFailAtOnceExceptToTheMachineIts
     EXPECT_TRUE(maps->blockedExecutables().empty());
     EXPECT_EQ(send(udp, away), ENETUNREACH) << "no rule, no refusal";
     setLogSink({});
+}
+
+// A socket all of whose holders the rules allow whatever the flow carries the judged mark after its call; under a
+// rule that needs the flow (a host), or while a holder is not allowed, it does not.
+TEST_F(KernelOwnerMapsTest, OnlyASocketWhoseHoldersAreAllowedWhateverTheFlowCarriesTheJudgedMark)
+{
+    maps->serve(std::uint32_t(getuid()));
+    sockaddr_in away{};
+    away.sin_family = AF_INET;
+    away.sin_port = htons(9);
+    inet_pton(AF_INET, "192.0.2.1", &away.sin_addr);
+    auto markAfterCall = [&]() {
+        const int fd = keep(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        sendto(fd, "x", 1, 0, reinterpret_cast<const sockaddr*>(&away), sizeof away);  // no route: fails after
+        std::uint32_t mark = 0;
+        socklen_t len = sizeof mark;
+        getsockopt(fd, SOL_SOCKET, SO_MARK, &mark, &len);
+        return (mark & kSocketJudgedMark) != 0;
+    };
+    FilterRule host;
+    host.action = FilterRule::Action::block;
+    host.host = QStringLiteral("elsewhere.test");
+    FilterRule other = host;
+    other.host.reset();
+    other.appName = QStringLiteral("someone-else");
+    struct Case {
+        const char* name;
+        std::vector<FilterRule> rules;
+        bool asking;
+        bool marked;
+    } cases[] = {
+        {"no rules", {}, false, true},
+        {"a rule about another program", {other}, false, true},
+        {"a host rule for every program", {host}, false, false},
+        {"the application asked about unmatched flows", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maps->setAsking(c.asking);
+        maps->rulesInForce(std::make_shared<const RuleIndex>(c.rules));
+        EXPECT_EQ(markAfterCall(), c.marked);
+    }
 }
 
 }  // namespace
