@@ -784,16 +784,16 @@ void BM_BlockedConnect(benchmark::State& state)
         }
         state.SetIterationTime(p50 / 1e6 > 0 ? p50 / 1e6 : 1e-9);
         state.counters["refused"] = refused;
-        state.counters["before_judged"] = other;
+        state.counters["not_refused"] = other;
+        state.counters["before_judged"] = first;
         state.counters["p50_us"] = p50;
         state.counters["p99_us"] = p99;
         state.counters["max_us"] = max;
-        std::printf("blocked connects: %d refused at the call (from the %dth on), %d went out before the program was "
-                    "judged (the queue dropped them); refused ones p50 %.1f us p99 %.1f us max %.1f us (programs "
-                    "from %s)\n",
-                    refused, first + 1, other, p50, p99, max, b.ownerSource());
-        if (b.ownerSource() == std::string("kernel records") && (refused == 0 || p99 > 100))
-            failures.push_back("blocked connects: not refused at the call under 0.1 ms: " + report);
+        std::printf("blocked connects: %d of %d refused at the call, p50 %.1f us p99 %.1f us max %.1f us; %d went out "
+                    "before the program was judged (the queue dropped them) (programs from %s)\n",
+                    refused, refused + other, p50, p99, max, first, b.ownerSource());
+        if (b.ownerSource() == std::string("kernel records") && (other != 0 || p99 > 100))
+            failures.push_back("blocked connects: not all refused at the call under 0.1 ms: " + report);
     }
 }
 
@@ -1042,33 +1042,40 @@ int burstSender(char** argv)
     return 0;
 }
 
-// --blocked-connect <address> <port> <count>: connects <count> times (non-blocking), each timed until connect()
-// returned; prints "refused <n> other <n> first <i> p50 <us> p99 <us> max <us>": refused at the call (EPERM), the
-// others (the connect went out: the program was not judged yet, so its first packet went to the queue), the index
-// of the first refused one and the percentiles of the refused ones.
+// --blocked-connect <address> <port> <count>: connects (non-blocking) until the first is refused at the call
+// (EPERM; at most for a second: the filter judges a program as it starts), then <count> more, each timed until
+// connect() returned; prints "refused <n> other <n> first <i> p50 <us> p99 <us> max <us>": of the timed ones those
+// refused and the others, the number of connects before the first refusal (they went out before the program was
+// judged, so their first packet went to the queue), and the percentiles of the refused ones.
 int blockedConnecter(char** argv)
 {
     const sockaddr_in to = address(argv[2], std::atoi(argv[3]));
     const int count = std::atoi(argv[4]);
-    std::vector<double> times;
-    int refused = 0, other = 0, first = -1;
-    for (int i = 0; i < count; ++i) {
+    auto attempt = [&](double* us) {
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         const auto start = std::chrono::steady_clock::now();
         const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
         const int error = errno;
-        const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        *us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         ::close(fd);
-        if (rc != 0 && error == EPERM) {
+        return rc != 0 && error == EPERM;
+    };
+    double us = 0;
+    int before = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!attempt(&us) && std::chrono::steady_clock::now() < deadline) ++before;
+    std::vector<double> times;
+    int refused = 0, other = 0;
+    for (int i = 0; i < count; ++i) {
+        if (attempt(&us)) {
             ++refused;
             times.push_back(us);
-            if (first < 0) first = i;
         } else {
             ++other;
         }
     }
     std::sort(times.begin(), times.end());
-    std::printf("refused %d other %d first %d p50 %.2f p99 %.2f max %.2f\n", refused, other, first,
+    std::printf("refused %d other %d first %d p50 %.2f p99 %.2f max %.2f\n", refused, other, before,
                 percentile(times, 0.5), percentile(times, 0.99), times.empty() ? 0.0 : times.back());
     return 0;
 }
