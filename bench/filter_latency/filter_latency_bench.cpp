@@ -636,7 +636,9 @@ double loadAverage()
 int hostRuleCount()
 {
     const char* wanted = std::getenv("TC_BENCH_HOST_RULES");
-    return wanted ? std::max(1, std::atoi(wanted)) : smoke() ? 5000 : 100000;
+    // With the rule naming a program, the file holds at most the 100,000 rules the filter takes (one more and it
+    // refuses the file, and no rule is in force).
+    return wanted ? std::max(1, std::atoi(wanted)) : smoke() ? 5000 : 99999;
 }
 std::string hostRules(int variant)
 {
