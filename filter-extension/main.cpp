@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -182,9 +183,17 @@ int runService(const Options& o)
     const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
 
     EventLoop loop;
-    RulesReader rules(o.rulesPath, [](RulesReader::ReportKind kind, const QString& message) {
+    // The kernel part follows every version of the rules the moment it is in force (on the reader's thread, the
+    // control thread for a replacement, or this one).
+    std::atomic<KernelOwnerMaps*> kernelForRules{nullptr};
+    std::atomic<RulesReader*> rulesForKernel{nullptr};
+    RulesReader rules(o.rulesPath, [&](RulesReader::ReportKind kind, const QString& message) {
         writeLog(kind == RulesReader::ReportKind::loaded ? LogLevel::info : LogLevel::error, "filter", message);
+        KernelOwnerMaps* kernel = kernelForRules.load();
+        RulesReader* reader = rulesForKernel.load();
+        if (kernel && reader) kernel->rulesInForce(reader->current());
     });
+    rulesForKernel = &rules;
     // The rules are in force before the first flow reaches the queue; later versions are read off the packet
     // thread.
     rules.refresh();
@@ -194,6 +203,17 @@ int runService(const Options& o)
     ownerOptions.scratchFolder = QFile::encodeName(QFileInfo(o.socketPath).absolutePath());
     ownerOptions.refuseKernelPart = o.refuseBpf;
     FlowOwnerFinder owners(ownerOptions);
+    // Program rules at the call: the served user's calls, the machine's own addresses exempt, the executables
+    // the rules in force block, the sockets made before now recorded with their holders.
+    KernelOwnerMaps* const kernelPart = owners.kernelPart();
+    if (kernelPart) {
+        kernelPart->serve(config.servedUid);
+        kernelPart->refreshLocalAddresses();
+        kernelPart->rulesInForce(rules.current());
+        kernelPart->recordExistingSockets();
+        kernelForRules = kernelPart;
+        kernelPart->rulesInForce(rules.current());  // a version read meanwhile
+    }
     DnsNames names;
     SystemResolvers resolvers;
     DnsSnoop dns;
@@ -206,13 +226,18 @@ int runService(const Options& o)
         [&deciderPtr](quint64 q, std::optional<bool> allow) {
             if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
         },
-        [&rules](const QByteArray& bytes) {
+        [&rules, kernelPart](const QByteArray& bytes) {
             const RulesReader::Replaced r = rules.replace(bytes);
+            // In force at the call too before the application hears so.
+            if (r.ok && kernelPart) kernelPart->rulesInForce(rules.current());
             return RulesReplaced{r.ok, qint64(r.rules), r.problem};
         },
         o.anyAppPath ? ControlService::PathCheck([](const QString&) { return QString(); }) : nullptr);
     FlowDecider decider(rules, owners, control, queue, config.servedUid, &names, &marks);
     deciderPtr = &decider;
+    // The rules at the start, so that a change is seen as one though no flow reached the queue before it (flows
+    // the kernel part passed are marked too, and are judged again).
+    decider.checkRules();
 
     if (stopFd < 0 || timer < 0 || !loop.ok()) {
         writeLog(LogLevel::error, "filter", QStringLiteral("startFilter: cannot set up the event loop"));
@@ -249,9 +274,11 @@ int runService(const Options& o)
     writeLog(LogLevel::info, "filter",
              QStringLiteral("filter started: queue %1, serving uid %2").arg(o.queue).arg(config.servedUid));
 
+    if (kernelPart) loop.add(kernelPart->eventsFd(), [&](std::uint32_t) { kernelPart->readEvents(); });
     loop.add(queue.fd(), [&](std::uint32_t) {
         // Answers that arrived before these flows' first packets name their addresses already.
         dns.drain(names, resolvers);
+        if (kernelPart) kernelPart->rulesInForce(rules.current());
         queue.receive([&](std::uint32_t id, const std::uint8_t* data, std::size_t size, const PacketInfo& info) {
             const std::optional<FlowKey> key = parsePacket(data, size);
             if (key)
@@ -268,6 +295,7 @@ int runService(const Options& o)
     });
     // Marked flows bring no packet that would show a change of the rules: they are looked at every second.
     FlowDecider::Clock::time_point rulesCheck = FlowDecider::Clock::now() + std::chrono::seconds(1);
+    if (kernelPart) kernelPart->setAsking(control.hasDecisionMaker());
     loop.add(timer, [&](std::uint32_t) {
         std::uint64_t ticks = 0;
         while (read(timer, &ticks, sizeof ticks) == sizeof ticks) {}
@@ -276,6 +304,10 @@ int runService(const Options& o)
         if (now >= rulesCheck) {
             rulesCheck = now + std::chrono::seconds(1);
             decider.checkRules();
+            if (kernelPart) {
+                kernelPart->rulesInForce(rules.current());
+                kernelPart->refreshLocalAddresses();
+            }
         }
     });
     notifyReady();
@@ -294,6 +326,9 @@ int runService(const Options& o)
         }
         timerfd_settime(timer, 0, &due, nullptr);
         loop.runOnce(-1);
+        // A registration (or its end) is taken in the loop: programs no rule covers are asked about from now on
+        // (or no longer), so the kernel part stops (or starts) passing them by itself.
+        if (kernelPart) kernelPart->setAsking(control.hasDecisionMaker());
     }
 
     // Every held flow gets its verdict, then the table goes: new flows pass untouched from here on.

@@ -516,6 +516,15 @@ public:
 
     // Sends `count` datagrams from the blocked program, then a marker from this one; the datagrams that got
     // through by the time the marker arrived.
+    // The blocked program's connects, each timed until it failed (`blocked-sender --blocked-connect`): its own
+    // report, "refused <n> other <n> p50 <us> p99 <us> max <us>".
+    std::string blockedConnects(int count)
+    {
+        return run({"/usr/sbin/ip", "netns", "exec", client_, dir_ + "/blocked-sender", "--blocked-connect",
+                    kServerAddress, std::to_string(kTcpPort), std::to_string(count)})
+            .output;
+    }
+
     long blockedBurst(int count)
     {
         counters_->burst = 0;
@@ -627,7 +636,9 @@ double loadAverage()
 int hostRuleCount()
 {
     const char* wanted = std::getenv("TC_BENCH_HOST_RULES");
-    return wanted ? std::max(1, std::atoi(wanted)) : smoke() ? 5000 : 100000;
+    // With the rule naming a program, the file holds at most the 100,000 rules the filter takes (one more and it
+    // refuses the file, and no rule is in force).
+    return wanted ? std::max(1, std::atoi(wanted)) : smoke() ? 5000 : 99999;
 }
 std::string hostRules(int variant)
 {
@@ -747,6 +758,44 @@ void BM_BlockedBurst(benchmark::State& state)
         std::printf("blocked burst: %d datagrams sent, %ld reached the peer\n", count, reached);
         if (reached != 0)
             failures.push_back("blocked burst: " + std::to_string(reached) + " datagram(s) reached the peer");
+    }
+}
+
+// A blocked program's connect: refused at the call by the kernel part (EPERM), no queue, no time-out.
+void BM_BlockedConnect(benchmark::State& state)
+{
+    Bench& b = bench();
+    if (!b.ready) {
+        state.SkipWithError(b.problem.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!b.startFilter()) {
+            state.SkipWithError(("the filter did not start: " + b.problem).c_str());
+            return;
+        }
+        const int count = smoke() ? 20 : 1000;
+        const std::string report = b.blockedConnects(count);
+        b.stopFilter();
+        int refused = 0, other = 0, first = -1;
+        double p50 = 0, p99 = 0, max = 0;
+        if (std::sscanf(report.c_str(), "refused %d other %d first %d p50 %lf p99 %lf max %lf", &refused, &other,
+                        &first, &p50, &p99, &max) != 6) {
+            failures.push_back("blocked connects: no report: " + report);
+            continue;
+        }
+        state.SetIterationTime(p50 / 1e6 > 0 ? p50 / 1e6 : 1e-9);
+        state.counters["refused"] = refused;
+        state.counters["not_refused"] = other;
+        state.counters["before_judged"] = first;
+        state.counters["p50_us"] = p50;
+        state.counters["p99_us"] = p99;
+        state.counters["max_us"] = max;
+        std::printf("blocked connects: %d of %d refused at the call, p50 %.1f us p99 %.1f us max %.1f us; %d went out "
+                    "before the program was judged (the queue dropped them) (programs from %s)\n",
+                    refused, refused + other, p50, p99, max, first, b.ownerSource());
+        if (b.ownerSource() == std::string("kernel records") && (other != 0 || p99 > 100))
+            failures.push_back("blocked connects: not all refused at the call under 0.1 ms: " + report);
     }
 }
 
@@ -995,11 +1044,50 @@ int burstSender(char** argv)
     return 0;
 }
 
+// --blocked-connect <address> <port> <count>: connects (non-blocking) until the first is refused at the call
+// (EPERM; at most for a second: the filter judges a program as it starts), then <count> more, each timed until
+// connect() returned; prints "refused <n> other <n> first <i> p50 <us> p99 <us> max <us>": of the timed ones those
+// refused and the others, the number of connects before the first refusal (they went out before the program was
+// judged, so their first packet went to the queue), and the percentiles of the refused ones.
+int blockedConnecter(char** argv)
+{
+    const sockaddr_in to = address(argv[2], std::atoi(argv[3]));
+    const int count = std::atoi(argv[4]);
+    auto attempt = [&](double* us) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        const int error = errno;
+        *us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        ::close(fd);
+        return rc != 0 && error == EPERM;
+    };
+    double us = 0;
+    int before = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!attempt(&us) && std::chrono::steady_clock::now() < deadline) ++before;
+    std::vector<double> times;
+    int refused = 0, other = 0;
+    for (int i = 0; i < count; ++i) {
+        if (attempt(&us)) {
+            ++refused;
+            times.push_back(us);
+        } else {
+            ++other;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("refused %d other %d first %d p50 %.2f p99 %.2f max %.2f\n", refused, other, before,
+                percentile(times, 0.5), percentile(times, 0.99), times.empty() ? 0.0 : times.back());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--burst") == 0) return burstSender(argv);
+    if (argc == 5 && std::strcmp(argv[1], "--blocked-connect") == 0) return blockedConnecter(argv);
     std::signal(SIGPIPE, SIG_IGN);
     // The scenarios. One that needs rules of its own (many host rules, say) adds a row with `rules` set.
     const Scenario machine{"machine as it is"};
@@ -1022,6 +1110,10 @@ int main(int argc, char** argv)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_BlockedBurst", BM_BlockedBurst)->Iterations(1)->UseManualTime();
+    benchmark::RegisterBenchmark("BM_BlockedConnect", BM_BlockedConnect)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_OneWayDatagrams", BM_OneWayDatagrams)
         ->Iterations(1)
         ->UseManualTime()

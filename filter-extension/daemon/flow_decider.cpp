@@ -29,6 +29,10 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
     const RulesReader::Snapshot rules = rules_.current();
     noticeRules(rules);
     if (auto r = recent_.find(key); r != recent_.end()) {
+        // The verdict is the socket's: another socket on the same addresses and ports is judged again.
+        if (now < r->second.until && r->second.socket && info.fromSocket &&
+            owners_.callingSocketOf(key) != r->second.socket)
+            r->second.until = now;
         if (now < r->second.until) {
             verdicts_.verdict(packetId, r->second.accept);
             // The mark could not be written with the first verdict (its entry was not there yet): again.
@@ -185,7 +189,7 @@ void FlowDecider::conclude(const FlowKey& key, const std::vector<std::uint32_t>&
 {
     for (std::uint32_t id : packets) verdicts_.verdict(id, accept);
     const bool marked = marks_ && marks_->settled(key, accept, answered, false);
-    recent_[key] = {accept, now + kRetransmitMemory, answered, marked};
+    recent_[key] = {accept, now + kRetransmitMemory, answered, marked, owners_.callingSocketOf(key)};
 }
 
 void FlowDecider::noticeRules(const RulesReader::Snapshot& rules)

@@ -23,7 +23,9 @@
 // the event loop (answer(), expire()), and the rules are those in force (RulesReader::current(); the file is
 // never read here). A dropped first packet leaves no conntrack entry, so the flow's retransmits come back as new
 // packets: while the flow is held they join it; for a while after its verdict they get the same verdict without a
-// question.
+// question, as long as they come from the socket judged (where the kernel's records tell it): a packet of the
+// same addresses and ports from another socket (a program that took the ports of another's flow) is judged
+// again.
 //
 // Each flow is decided once: after its verdict the flow is marked (flow_marks.h) and the table passes or drops
 // its later packets itself. When the rules change, the memory of verdicts is forgotten and every marked flow is
@@ -105,6 +107,7 @@ private:
         Clock::time_point until;
         bool answered = false;  // the verdict is the user's answer
         bool marked = false;    // the flow's entry carries it
+        std::optional<std::uint64_t> socket;  // the socket judged (FlowOwnerLookup::callingSocketOf)
     };
 
     void settle(quint64 question, bool accept, Clock::time_point now);

@@ -64,6 +64,10 @@ class FlowOwnerLookup {
 public:
     virtual ~FlowOwnerLookup() = default;
     virtual FlowOwners ownersOf(const FlowKey& key, const PacketInfo& info) = 0;
+    // The socket (its cookie) whose call the kernel recorded last for the flow, where the kernel keeps such
+    // records: a verdict belongs to the socket judged, and another socket on the same addresses and ports is
+    // judged again.
+    virtual std::optional<std::uint64_t> callingSocketOf(const FlowKey&) { return std::nullopt; }
 };
 
 }  // namespace tc::filter

@@ -29,6 +29,12 @@ inline constexpr std::uint32_t kMarkRejudge = 0x03000000;
 inline constexpr std::uint32_t kMarkAnswered = 0x04000000;
 inline constexpr std::uint32_t kMarkAnswerAllow = 0x08000000;
 
+// The socket mark bit the filter's kernel part sets on a socket of the served user whose every holder it judged
+// allowed whatever the flow (ebpf/flow_owner.bpf.c, daemon/program_verdicts.h), and clears when that no longer
+// holds at a later call: the table marks such a socket's new, unmarked flow allowed (as the filter would) and
+// passes it without the queue. Only the kernel part sets it (SO_MARK needs CAP_NET_ADMIN).
+inline constexpr std::uint32_t kSocketJudgedMark = 0x10000000;
+
 // The mark (within kMarkField) of a flow decided `accept`, by the user's answer or not.
 constexpr std::uint32_t markFor(bool accept, bool answered)
 {

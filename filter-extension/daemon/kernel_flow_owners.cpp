@@ -51,14 +51,23 @@ void KernelFlowOwnerLookup::ofSockets(FlowOwners& owners, const std::vector<Foun
             cookie = found.cookie;
         else
             cookie = records_.cookieOfInode(found.inode);
-        if (const std::optional<tc_socket> s = cookie ? records_.socket(*cookie) : std::nullopt) {
-            addHolders(owners, s->holders, s->count, s->caller);
-            continue;
-        }
+        const std::optional<tc_socket> s = cookie ? records_.socket(*cookie) : std::nullopt;
+        if (s) addHolders(owners, s->holders, s->count, s->caller);
+        // A record without its creator counts with what /proc shows, never by its callers alone.
+        if (s && !(s->flags & TC_SOCKET_NO_CREATOR)) continue;
         if (const std::optional<QString> exe = fallback_.executableHolding(found, info))
             if (std::find(owners.executables.begin(), owners.executables.end(), *exe) == owners.executables.end())
                 owners.executables.push_back(*exe);
     }
+}
+
+std::optional<std::uint64_t> KernelFlowOwnerLookup::callingSocketOf(const FlowKey& key)
+{
+    if (key.protocol != IPPROTO_TCP && key.protocol != IPPROTO_UDP && key.protocol != IPPROTO_UDPLITE)
+        return std::nullopt;
+    const std::optional<tc_flow> flow = records_.flow(recordKeyOf(key));
+    if (!flow) return std::nullopt;
+    return flow->cookie;
 }
 
 FlowOwners KernelFlowOwnerLookup::ownersOf(const FlowKey& key, const PacketInfo& info)
@@ -74,6 +83,12 @@ FlowOwners KernelFlowOwnerLookup::ownersOf(const FlowKey& key, const PacketInfo&
     if (const std::optional<tc_socket> open = records_.socket(flow->cookie)) {
         addHolders(owners, flow->holders, flow->count, 0);
         addHolders(owners, open->holders, open->count, open->caller);
+        if (open->flags & TC_SOCKET_NO_CREATOR)
+            for (const FoundSocket& found : fallback_.sockets().find(key, info.outInterface, info.socketUid))
+                if (const std::optional<QString> exe = fallback_.executableHolding(found, info))
+                    if (std::find(owners.executables.begin(), owners.executables.end(), *exe) ==
+                        owners.executables.end())
+                        owners.executables.push_back(*exe);
         return owners;
     }
     // The records no longer know the socket that made the record: it is closed and sent this packet just before

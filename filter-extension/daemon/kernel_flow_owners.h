@@ -13,8 +13,11 @@
 // (a connected UDP socket's first datagram: its local port is chosen after the connect hook) is looked up in the
 // socket tables, whose socket cookie leads to the socket's holders.
 // Ping and raw sockets: found through /proc/net/icmp and /proc/net/raw, their inode leads to their holders.
-// A socket the records do not know (made before the filter started, or forgotten by a full map) is looked up in
-// /proc as without the records (ProcFlowOwnerLookup).
+// A socket's record lives as long as the socket (socket-local storage; the filter reads a copy by cookie). A
+// socket made before the filter started was recorded at the start with the holders /proc showed; one that was
+// not (or one beyond the copy's size) is looked up in /proc as without the records (ProcFlowOwnerLookup), and a
+// record the kernel part made at such a socket's first call (TC_SOCKET_NO_CREATOR) counts together with what
+// /proc shows, never by its callers alone.
 
 #include "filter-extension/daemon/socket_owner.h"
 #include "filter-extension/ebpf/flow_owner_maps.h"
@@ -48,6 +51,7 @@ public:
     {}
 
     FlowOwners ownersOf(const FlowKey& key, const PacketInfo& info) override;
+    std::optional<std::uint64_t> callingSocketOf(const FlowKey& key) override;
 
 private:
     // Adds the holders of each socket: from the records, else from /proc.

@@ -1,23 +1,33 @@
 // SPDX-License-Identifier: GPL-2.0
 /* The kernel part of the filter: for every socket of the filter's network namespace, the processes that hold it,
  * recorded at the moment of each call, and for every TCP and UDP flow the process that made the call, keyed by
- * what the flow's first packet shows. The filter reads these maps when the packet reaches its queue. Nothing
- * here refuses or changes anything: every hook lets the call go on as it was.
+ * what the flow's first packet shows. The filter reads these maps when the packet reaches its queue. Program rules
+ * are enforced here, where the call is made: connect() and sendmsg() of a socket of the served user any of whose
+ * holders is an executable the filter lists in blocked_programs fail with EPERM, unless the destination is the
+ * machine itself (loopback and the machine's own addresses, which the filter's table passes too).
  *
- *   cgroup/sock_create        a socket is made (TCP, UDP, ping, raw): its creator is its first holder; a ping or
- *                             raw socket is also indexed by its inode (the filter finds those by /proc/net/icmp
- *                             and /proc/net/raw, which name the inode)
- *   cgroup/sock_release       the socket is closed: its records go
+ *   cgroup/sock_create        a socket is made (TCP, UDP, ping, raw): its creator is its first holder, in the
+ *                             socket's own storage; a ping or raw socket is also indexed by its inode (the filter
+ *                             finds those by /proc/net/icmp and /proc/net/raw, which name the inode)
+ *   cgroup/sock_release       the socket is closed: the filter's copy of its record and its inode go (the socket's
+ *                             own storage goes with the socket)
  *   cgroup/connect4, 6        connect(): the caller becomes a holder (ping sockets too); a socket with a local
- *                             port already has its flow recorded here
+ *                             port already has its flow recorded here; refused when a holder is blocked
  *   cgroup/sendmsg4, 6        sendto()/sendmsg() with an address on UDP: the caller becomes a holder and the flow
- *                             (local port, destination) is recorded before the datagram leaves
+ *                             (local port, destination) is recorded before the datagram leaves; refused when a
+ *                             holder is blocked
  *   sockops (TCP connect)     the TCP connection's local port is known just before its SYN leaves: the flow is
  *                             recorded with the socket's holders
+ *   sched_process_exec        a program starts: its executable is announced to the filter when new, so that it is
+ *                             judged before the program's first call
+ *
+ * A socket made before the filter started has no record from its creation: the filter writes one at its start
+ * from what /proc shows of its holders; one it missed gets a record at its first call, marked as having no known
+ * creator (the filter then asks /proc about its holders too).
  *
  * The kernel runs no cgroup hook when a ping or raw socket sends, so for those the holders are the creator and the
- * processes that called connect(). The cgroup programs are attached to the root of the unified cgroup hierarchy,
- * so they see every process. */
+ * processes that called connect(); the filter's queue judges their packets. The cgroup programs are attached to
+ * the root of the unified cgroup hierarchy, so they see every process. */
 
 #include <linux/bpf.h>
 
@@ -38,18 +48,61 @@
 #define TC_IPPROTO_UDPLITE 136
 #define TC_SOCK_DGRAM 2
 #define TC_SOCK_RAW 3
+#define TC_SOL_SOCKET 1
+#define TC_SO_MARK 36
 
 char LICENSE[] SEC("license") = "GPL";
 
 /* The network namespace whose sockets are recorded (0: every namespace). Set by the filter before loading. */
 const volatile __u64 tc_netns_cookie = 0;
 
+/* Set by the filter while running: whose calls are judged, and whether any executable is blocked (0: none, no
+ * lookups). */
+volatile __u32 tc_served_uid = 0;
+volatile __u32 tc_enforce = 0;
+/* The socket mark bit set on a socket whose every holder is in allowed_programs (0: none set). */
+volatile __u32 tc_judged_mark = 0;
+
 struct {
-    __uint(type, BPF_MAP_TYPE_LRU_HASH);
+    __uint(type, BPF_MAP_TYPE_SK_STORAGE);
+    __uint(map_flags, BPF_F_NO_PREALLOC);
+    __type(key, int);
+    __type(value, struct tc_socket);
+} socket_records SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_HASH);
+    __uint(map_flags, BPF_F_NO_PREALLOC);
     __uint(max_entries, TC_SOCKETS_MAX);
     __type(key, __u64);
     __type(value, struct tc_socket);
 } sockets SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_HASH);
+    __uint(max_entries, TC_BLOCKED_MAX);
+    __type(key, struct tc_executable_key);
+    __type(value, __u32);
+} blocked_programs SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_HASH);
+    __uint(max_entries, TC_ALLOWED_MAX);
+    __type(key, struct tc_executable_key);
+    __type(value, __u32);
+} allowed_programs SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_HASH);
+    __uint(max_entries, TC_LOCAL_ADDRESSES_MAX);
+    __type(key, struct tc_address);
+    __type(value, __u32);
+} local_addresses SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_RINGBUF);
+    __uint(max_entries, TC_EVENTS_BYTES);
+} events SEC(".maps");
 
 struct {
     __uint(type, BPF_MAP_TYPE_LRU_HASH);
@@ -66,7 +119,8 @@ struct {
 } executables SEC(".maps");
 
 struct {
-    __uint(type, BPF_MAP_TYPE_LRU_HASH);
+    __uint(type, BPF_MAP_TYPE_HASH);
+    __uint(map_flags, BPF_F_NO_PREALLOC);
     __uint(max_entries, TC_INODES_MAX);
     __type(key, __u64);
     __type(value, __u64);
@@ -101,9 +155,19 @@ static __always_inline int current_process(struct tc_process* p)
         e = bpf_map_lookup_elem(&executables, &key);
         if (!e) return 1;
     }
-    /* Two processes of one executable may fill it at once: with the same name. */
+    /* Two processes of one executable may fill it at once: with the same name (and announce it twice). */
     const unsigned char* name = BPF_CORE_READ(exe, f_path.dentry, d_name.name);
     bpf_probe_read_kernel_str(e->name, sizeof e->name, name);
+    struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
+    if (ev) {
+        __builtin_memset(ev, 0, sizeof(struct tc_event) - TC_NAME_MAX);
+        ev->kind = TC_EVENT_EXECUTABLE;
+        ev->tgid = p->tgid;
+        ev->exe_ino = p->exe_ino;
+        ev->exe_dev = p->exe_dev;
+        bpf_probe_read_kernel(ev->name, sizeof ev->name, e->name);
+        bpf_ringbuf_submit(ev, 0);
+    }
     return 1;
 }
 
@@ -127,19 +191,20 @@ static __always_inline __u32 add_holder(struct tc_process* holders, __u32* count
     return at;
 }
 
-/* The socket's record with the caller added (made when the socket predates the filter); none when full. */
-static __always_inline struct tc_socket* note_caller(__u64 cookie, const struct tc_process* caller, __u64 image)
+/* The socket's record with the caller added (made when the socket predates the filter: then its creator is not
+ * known); none when the kernel could not keep one. The filter's copy follows. */
+static __always_inline struct tc_socket* note_caller(struct bpf_sock* sk, __u64 cookie, struct tc_socket* s,
+                                                     const struct tc_process* caller, __u64 image)
 {
-    struct tc_socket* s = bpf_map_lookup_elem(&sockets, &cookie);
     if (!s) {
-        struct tc_socket fresh = {.count = 1};
+        struct tc_socket fresh = {.count = 1, .flags = TC_SOCKET_NO_CREATOR};
         fresh.holders[0] = *caller;
-        bpf_map_update_elem(&sockets, &cookie, &fresh, BPF_NOEXIST);
-        s = bpf_map_lookup_elem(&sockets, &cookie);
+        s = bpf_sk_storage_get(&socket_records, sk, &fresh, BPF_SK_STORAGE_GET_F_CREATE);
         if (!s) return 0;
     }
     s->caller = add_holder(s->holders, &s->count, caller);
     s->image = image;
+    bpf_map_update_elem(&sockets, &cookie, s, BPF_ANY);
     return s;
 }
 
@@ -150,7 +215,8 @@ static __always_inline void note_flow(const struct tc_flow_key* key, __u64 cooki
                                       const struct tc_socket* socket, __u64 image)
 {
     struct tc_flow* old = bpf_map_lookup_elem(&flows, key);
-    if (old && (old->cookie == cookie || bpf_map_lookup_elem(&sockets, &old->cookie))) {
+    __u64 old_cookie = old ? old->cookie : 0;
+    if (old && (old_cookie == cookie || bpf_map_lookup_elem(&sockets, &old_cookie))) {
         /* Same socket or another open one: add the caller first, then the socket's holders. */
         old->cookie = cookie;
         old->image = image;
@@ -224,6 +290,7 @@ int tc_sock_create(struct bpf_sock* sk)
             bpf_map_update_elem(&socket_inodes, &inode, &cookie, BPF_ANY);
         }
     }
+    bpf_sk_storage_get(&socket_records, sk, &fresh, BPF_SK_STORAGE_GET_F_CREATE);
     bpf_map_update_elem(&sockets, &cookie, &fresh, BPF_ANY);
     return 1;
 }
@@ -232,9 +299,8 @@ SEC("cgroup/sock_release")
 int tc_sock_release(struct bpf_sock* sk)
 {
     __u64 cookie = bpf_get_socket_cookie(sk);
-    struct tc_socket* s = bpf_map_lookup_elem(&sockets, &cookie);
-    if (!s) return 1;
-    if (s->inode) {
+    struct tc_socket* s = bpf_sk_storage_get(&socket_records, sk, 0, 0);
+    if (s && s->inode) {
         __u64 inode = s->inode;
         bpf_map_delete_elem(&socket_inodes, &inode);
     }
@@ -242,47 +308,143 @@ int tc_sock_release(struct bpf_sock* sk)
     return 1;
 }
 
-/* connect() and sendmsg(): `address` the destination as the caller gave it (IPv4: mapped). */
-static __always_inline void on_call(struct bpf_sock_addr* ctx, const __u8* address)
+/* Whether traffic to `address` stays on the machine: loopback, the unspecified address, the machine's own. */
+static __always_inline int stays_local(const __u8* address)
 {
-    if (!our_namespace(ctx)) return;
+    int mapped = 1, zero = 1;
+#pragma unroll
+    for (int i = 0; i < 10; ++i)
+        if (address[i]) mapped = zero = 0;
+    if (mapped && address[10] == 0xff && address[11] == 0xff) {
+        if (address[12] == 127) return 1;
+        if (!address[12] && !address[13] && !address[14] && !address[15]) return 1;
+    }
+    if (zero && !address[10] && !address[11] && !address[12] && !address[13] && !address[14] &&
+        (address[15] == 0 || address[15] == 1))
+        return 1;
+    struct tc_address key;
+    __builtin_memcpy(key.bytes, address, 16);
+    return bpf_map_lookup_elem(&local_addresses, &key) != 0;
+}
+
+/* Whether every holder of the socket is allowed whatever the flow (and the socket's maker is known). */
+static __always_inline int all_allowed(const struct tc_socket* s)
+{
+    if (!s || (s->flags & TC_SOCKET_NO_CREATOR) || s->count == 0) return 0;
+    __u32 n = s->count;
+    int all = 1;
+#pragma unroll
+    for (__u32 i = 0; i < TC_HOLDERS; ++i) {
+        if (i >= n || !all) continue;
+        struct tc_executable_key key = {.ino = s->holders[i].exe_ino, .dev = s->holders[i].exe_dev};
+        if (!bpf_map_lookup_elem(&allowed_programs, &key)) all = 0;
+    }
+    return all;
+}
+
+/* 0 (refuse the call with EPERM) when the call is the served user's, leaves the machine and a holder of the
+ * socket (`s`, else the caller alone) is blocked; the refusal is told to the filter. Otherwise the socket's
+ * judged mark is set when every holder is allowed whatever the flow (the table then passes its new flows without
+ * the queue), and cleared when not. */
+static __always_inline int judge(struct bpf_sock_addr* ctx, const struct tc_socket* s,
+                                 const struct tc_process* caller, const __u8* address, __u32 protocol, __u16 port,
+                                 int connect)
+{
+    if ((__u32)bpf_get_current_uid_gid() != tc_served_uid) return 1;
+    if (stays_local(address)) return 1;
+    const struct tc_process* blocked = 0;
+    if (!tc_enforce) {
+        /* nothing is blocked */
+    } else if (s) {
+        __u32 n = s->count;
+#pragma unroll
+        for (__u32 i = 0; i < TC_HOLDERS; ++i) {
+            if (i >= n || blocked) continue;
+            struct tc_executable_key key = {.ino = s->holders[i].exe_ino, .dev = s->holders[i].exe_dev};
+            if (bpf_map_lookup_elem(&blocked_programs, &key)) blocked = &s->holders[i];
+        }
+    } else if (caller) {
+        struct tc_executable_key key = {.ino = caller->exe_ino, .dev = caller->exe_dev};
+        if (bpf_map_lookup_elem(&blocked_programs, &key)) blocked = caller;
+    }
+    if (!blocked) {
+        const __u32 bit = tc_judged_mark;
+        struct bpf_sock* sk = ctx->sk;
+        if (bit && sk && (protocol == TC_IPPROTO_TCP || protocol == TC_IPPROTO_UDP)) {
+            const __u32 mark = sk->mark;
+            const __u32 wanted = all_allowed(s) ? (mark | bit) : (mark & ~bit);
+            if (wanted != mark) {
+                int value = (int)wanted;
+                bpf_setsockopt(ctx, TC_SOL_SOCKET, TC_SO_MARK, &value, sizeof value);
+            }
+        }
+        return 1;
+    }
+    struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
+    if (ev) {
+        __builtin_memset(ev, 0, sizeof(struct tc_event));
+        ev->kind = TC_EVENT_REFUSED;
+        ev->tgid = (__u32)(bpf_get_current_pid_tgid() >> 32);
+        if (caller) {
+            ev->exe_ino = caller->exe_ino;
+            ev->exe_dev = caller->exe_dev;
+        }
+        ev->blocked_ino = blocked->exe_ino;
+        ev->blocked_dev = blocked->exe_dev;
+        ev->protocol = (__u8)protocol;
+        ev->connect = (__u8)connect;
+        ev->remote_port = port;
+        __builtin_memcpy(ev->remote, address, 16);
+        bpf_ringbuf_submit(ev, 0);
+    }
+    return 0;
+}
+
+/* connect() and sendmsg(): `address` the destination as the caller gave it (IPv4: mapped). 0: refuse the call. */
+static __always_inline int on_call(struct bpf_sock_addr* ctx, const __u8* address, int connect)
+{
+    if (!our_namespace(ctx)) return 1;
+    struct bpf_sock* sk = ctx->sk;
+    if (!sk) return 1;
     struct task_struct* task = (struct task_struct*)bpf_get_current_task();
     const __u64 image = (__u64)BPF_CORE_READ(task, mm);
     const __u32 tgid = (__u32)(bpf_get_current_pid_tgid() >> 32);
     const __u64 cookie = bpf_get_socket_cookie(ctx);
+    const __u32 protocol = ctx->protocol;
+    const __u16 port = bpf_ntohs((__u16)ctx->user_port);
 
     /* The flow, where the socket has its local port already (TCP's is given later: the sockops hook). */
     struct tc_flow_key key = {};
     int flow = 0;
-    struct bpf_sock* sk = ctx->sk;
-    const __u32 protocol = ctx->protocol;
-    if (sk && sk->src_port != 0 &&
+    if (sk->src_port != 0 &&
         (protocol == TC_IPPROTO_TCP || protocol == TC_IPPROTO_UDP || protocol == TC_IPPROTO_UDPLITE)) {
         flow = 1;
         key.protocol = (__u8)protocol;
         key.local_port = (__u16)sk->src_port;
-        key.remote_port = bpf_ntohs((__u16)ctx->user_port);
+        key.remote_port = port;
         __builtin_memcpy(key.remote, address, 16);
     }
 
     /* The same process image calling again on the same socket (and flow): all is recorded already. */
-    struct tc_socket* s = bpf_map_lookup_elem(&sockets, &cookie);
+    struct tc_socket* s = bpf_sk_storage_get(&socket_records, sk, 0, 0);
     if (s && image && s->image == image) {
         __u32 latest = s->holders[0].tgid;
 #pragma unroll
         for (__u32 i = 1; i < TC_HOLDERS; ++i)
             if (i == s->caller) latest = s->holders[i].tgid;
         if (latest == tgid) {
-            if (!flow) return;
+            if (!flow) return judge(ctx, s, 0, address, protocol, port, connect);
             struct tc_flow* f = bpf_map_lookup_elem(&flows, &key);
-            if (f && f->cookie == cookie && f->image == image && f->holders[0].tgid == tgid) return;
+            if (f && f->cookie == cookie && f->image == image && f->holders[0].tgid == tgid)
+                return judge(ctx, s, 0, address, protocol, port, connect);
         }
     }
 
     struct tc_process caller = {};
-    if (!current_process(&caller)) return;
-    s = note_caller(cookie, &caller, image);
+    if (!current_process(&caller)) return 1;
+    s = note_caller(sk, cookie, s, &caller, image);
     if (flow) note_flow(&key, cookie, &caller, s, image);
+    return judge(ctx, s, &caller, address, protocol, port, connect);
 }
 
 SEC("cgroup/connect4")
@@ -290,8 +452,7 @@ int tc_connect4(struct bpf_sock_addr* ctx)
 {
     __u8 address[16];
     mapped_ipv4(address, ctx->user_ip4);
-    on_call(ctx, address);
-    return 1;
+    return on_call(ctx, address, 1);
 }
 
 SEC("cgroup/sendmsg4")
@@ -299,8 +460,7 @@ int tc_sendmsg4(struct bpf_sock_addr* ctx)
 {
     __u8 address[16];
     mapped_ipv4(address, ctx->user_ip4);
-    on_call(ctx, address);
-    return 1;
+    return on_call(ctx, address, 0);
 }
 
 static __always_inline void ipv6_of(struct bpf_sock_addr* ctx, __u8* address)
@@ -314,8 +474,7 @@ int tc_connect6(struct bpf_sock_addr* ctx)
 {
     __u8 address[16];
     ipv6_of(ctx, address);
-    on_call(ctx, address);
-    return 1;
+    return on_call(ctx, address, 1);
 }
 
 SEC("cgroup/sendmsg6")
@@ -323,8 +482,7 @@ int tc_sendmsg6(struct bpf_sock_addr* ctx)
 {
     __u8 address[16];
     ipv6_of(ctx, address);
-    on_call(ctx, address);
-    return 1;
+    return on_call(ctx, address, 0);
 }
 
 /* TCP: the local port is chosen in connect(), after the connect hook; this runs right before the SYN leaves. */
@@ -333,8 +491,10 @@ int tc_sockops(struct bpf_sock_ops* ops)
 {
     if (ops->op != BPF_SOCK_OPS_TCP_CONNECT_CB) return 1;
     __u64 cookie = bpf_get_socket_cookie(ops);
-    struct tc_socket* s = bpf_map_lookup_elem(&sockets, &cookie);
-    if (!s) return 1; /* another namespace's, or made before the filter */
+    struct bpf_sock* sk = ops->sk;
+    if (!sk) return 1;
+    struct tc_socket* s = bpf_sk_storage_get(&socket_records, sk, 0, 0);
+    if (!s) return 1; /* another namespace's */
     struct tc_flow_key key = {.protocol = TC_IPPROTO_TCP};
     key.local_port = (__u16)ops->local_port;
     key.remote_port = (__u16)bpf_ntohl(ops->remote_port);
@@ -353,4 +513,13 @@ int tc_sockops(struct bpf_sock_ops* ops)
         if (i == caller) who = s->holders[i];
     note_flow(&key, cookie, &who, s, s->image);
     return 1;
+}
+
+/* A program starts: its executable is announced when new. */
+SEC("raw_tracepoint/sched_process_exec")
+int tc_exec(void* ctx)
+{
+    struct tc_process p = {};
+    current_process(&p);
+    return 0;
 }

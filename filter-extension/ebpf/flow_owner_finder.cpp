@@ -1,23 +1,44 @@
 #include "filter-extension/ebpf/flow_owner_finder.h"
 
 #include "filter-extension/daemon/filter_log.h"
+#include "filter-extension/daemon/flow_marks.h"
+#include "filter-extension/daemon/program_verdicts.h"
 #include "filter-extension/daemon/unified_cgroup.h"
 
 #include "flow_owner.skel.h"
 
+#include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <bpf/bpf.h>
 #include <bpf/libbpf.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <dirent.h>
+#include <ifaddrs.h>
 #include <initializer_list>
+#include <map>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #ifndef SO_NETNS_COOKIE
 #define SO_NETNS_COOKIE 71
+#endif
+#ifndef SO_COOKIE
+#define SO_COOKIE 57
+#endif
+#ifndef SYS_pidfd_open
+#define SYS_pidfd_open 434
+#endif
+#ifndef SYS_pidfd_getfd
+#define SYS_pidfd_getfd 438
 #endif
 
 namespace tc::filter {
@@ -49,8 +70,13 @@ std::uint64_t currentNetnsCookie()
     return cookie;
 }
 
+KernelOwnerMaps::KernelOwnerMaps()
+    : refusals_(LogLevel::info, "filter", QStringLiteral("%1 more call(s) refused in the last minute"), 5)
+{}
+
 KernelOwnerMaps::~KernelOwnerMaps()
 {
+    if (events_) ring_buffer__free(events_);
     for (bpf_link* link : links_) bpf_link__destroy(link);
     if (skeleton_) flow_owner_bpf__destroy(skeleton_);
 }
@@ -80,12 +106,346 @@ std::unique_ptr<KernelOwnerMaps> KernelOwnerMaps::attach(int cgroupFd, std::uint
         }
         maps->links_.push_back(link);
     }
+    // Programs that start are announced so that they are judged before their first call; without it they are
+    // judged at their first socket.
+    if (bpf_link* link = bpf_program__attach(p.tc_exec))
+        maps->links_.push_back(link);
+    else
+        writeLog(LogLevel::warning, "filter",
+                 QStringLiteral("programs are judged at their first socket, not as they start: %1")
+                     .arg(errnoText(errno)));
     auto& m = maps->skeleton_->maps;
     maps->flows_ = bpf_map__fd(m.flows);
     maps->sockets_ = bpf_map__fd(m.sockets);
     maps->inodes_ = bpf_map__fd(m.socket_inodes);
     maps->executables_ = bpf_map__fd(m.executables);
+    maps->records_ = bpf_map__fd(m.socket_records);
+    maps->blockedMap_ = bpf_map__fd(m.blocked_programs);
+    maps->allowedMap_ = bpf_map__fd(m.allowed_programs);
+    maps->localMap_ = bpf_map__fd(m.local_addresses);
+    maps->events_ = ring_buffer__new(bpf_map__fd(m.events), &KernelOwnerMaps::onEvent, maps.get(), nullptr);
+    if (!maps->events_) {
+        *error = QStringLiteral("opening its ring buffer: %1").arg(errnoText(errno));
+        return nullptr;
+    }
     return maps;
+}
+
+namespace {
+
+// The device number as the kernel encodes it inside (major << 20 | minor), as the kernel part records it.
+std::uint32_t kernelDevice(dev_t dev) { return std::uint32_t(major(dev) << 20 | minor(dev)); }
+
+// The executable of a running process: its identity and file name (as the kernel part records them).
+struct RunningExecutable {
+    std::uint32_t dev = 0;
+    std::uint64_t ino = 0;
+    QString fileName;
+};
+
+std::optional<RunningExecutable> executableOf(const QByteArray& procDir)
+{
+    struct stat st {};
+    if (::stat((procDir + "/exe").constData(), &st) != 0) return std::nullopt;
+    char target[4096];
+    const ssize_t n = ::readlink((procDir + "/exe").constData(), target, sizeof target - 1);
+    if (n <= 0) return std::nullopt;
+    QByteArray path(target, n);
+    if (path.endsWith(" (deleted)")) path.chop(10);
+    const qsizetype slash = path.lastIndexOf('/');
+    return RunningExecutable{kernelDevice(st.st_dev), std::uint64_t(st.st_ino),
+                             QFile::decodeName(slash < 0 ? path : path.mid(slash + 1))};
+}
+
+std::vector<pid_t> processIds()
+{
+    std::vector<pid_t> pids;
+    if (DIR* d = ::opendir("/proc")) {
+        while (const dirent* e = ::readdir(d)) {
+            char* end = nullptr;
+            const long pid = std::strtol(e->d_name, &end, 10);
+            if (end && *end == '\0' && pid > 0) pids.push_back(pid_t(pid));
+        }
+        ::closedir(d);
+    }
+    return pids;
+}
+
+std::uint64_t startOf(pid_t pid)
+{
+    // Field 22 of /proc/<pid>/stat, in clock ticks (the kernel part's records hold nanoseconds: a process seen
+    // both ways may hold two places in a record, which costs nothing but the place).
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = f.read(4096);
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0) return 0;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 20) return 0;
+    static const long ticks = sysconf(_SC_CLK_TCK);
+    return fields[19].toULongLong() * std::uint64_t(1000000000 / (ticks > 0 ? ticks : 100));
+}
+
+}  // namespace
+
+void KernelOwnerMaps::serve(std::uint32_t servedUid, bool markJudgedSockets)
+{
+    skeleton_->bss->tc_served_uid = servedUid;
+    skeleton_->bss->tc_judged_mark = markJudgedSockets ? kSocketJudgedMark : 0;
+}
+
+void KernelOwnerMaps::setExecutables(int map, Executables& current, const Executables& wanted)
+{
+    for (const auto& [dev, ino] : current) {
+        if (wanted.count({dev, ino})) continue;
+        tc_executable_key key{};
+        key.dev = dev;
+        key.ino = ino;
+        bpf_map_delete_elem(map, &key);
+    }
+    for (const auto& [dev, ino] : wanted) {
+        if (current.count({dev, ino})) continue;
+        tc_executable_key key{};
+        key.dev = dev;
+        key.ino = ino;
+        const std::uint32_t one = 1;
+        if (bpf_map_update_elem(map, &key, &one, BPF_ANY) != 0)
+            writeLog(LogLevel::warning, "filter",
+                     QStringLiteral("a program is judged by the queue only: %1").arg(errnoText(errno)));
+    }
+    current = wanted;
+    skeleton_->bss->tc_enforce = blocked_.empty() ? 0 : 1;
+}
+
+void KernelOwnerMaps::judge(std::uint32_t dev, std::uint64_t ino, const QString& fileName)
+{
+    if (!programRules_ || blocked_.count({dev, ino}) || allowed_.count({dev, ino})) return;
+    const ProgramVerdict verdict = programRules_->verdict(appNameFromExecutablePath(fileName), asking_);
+    if (verdict == ProgramVerdict::dependsOnTheFlow) return;
+    Executables& set = verdict == ProgramVerdict::blocked ? blocked_ : allowed_;
+    Executables wanted = set;
+    wanted.insert({dev, ino});
+    setExecutables(verdict == ProgramVerdict::blocked ? blockedMap_ : allowedMap_, set, wanted);
+}
+
+void KernelOwnerMaps::setAsking(bool asking)
+{
+    std::lock_guard lock(mutex_);
+    if (asking == asking_) return;
+    asking_ = asking;
+    rejudgeAll();
+}
+
+void KernelOwnerMaps::rulesInForce(const RulesReader::Snapshot& rules)
+{
+    std::lock_guard lock(mutex_);
+    if (rules == rules_) return;
+    rules_ = rules;
+    programRules_ = rules_ ? std::make_unique<ProgramRules>(rules_->rules()) : nullptr;
+    rejudgeAll();
+}
+
+void KernelOwnerMaps::rejudgeAll()
+{
+    if (!programRules_) return;
+    Executables blocked, allowed;
+    auto consider = [&](std::uint32_t dev, std::uint64_t ino, const QString& name) {
+        switch (programRules_->verdict(appNameFromExecutablePath(name), asking_)) {
+        case ProgramVerdict::blocked: blocked.insert({dev, ino}); break;
+        case ProgramVerdict::allowed: allowed.insert({dev, ino}); break;
+        case ProgramVerdict::dependsOnTheFlow: break;
+        }
+    };
+    // Every executable the kernel part has seen, then every running process's (started before the filter).
+    tc_executable_key key{}, next{};
+    bool first = true;
+    while (bpf_map_get_next_key(executables_, first ? nullptr : &key, &next) == 0) {
+        first = false;
+        key = next;
+        tc_executable value{};
+        if (bpf_map_lookup_elem(executables_, &key, &value) != 0) continue;
+        value.name[sizeof value.name - 1] = '\0';
+        if (value.name[0]) consider(key.dev, key.ino, QFile::decodeName(QByteArray(value.name)));
+    }
+    for (const pid_t pid : processIds())
+        if (const std::optional<RunningExecutable> exe = executableOf("/proc/" + QByteArray::number(pid)))
+            consider(exe->dev, exe->ino, exe->fileName);
+    // Blocks first: an executable never counts as allowed while its block is being written.
+    setExecutables(allowedMap_, allowed_, [&] {
+        Executables stay;
+        for (const auto& e : allowed_)
+            if (allowed.count(e)) stay.insert(e);
+        return stay;
+    }());
+    setExecutables(blockedMap_, blocked_, blocked);
+    setExecutables(allowedMap_, allowed_, allowed);
+}
+
+void KernelOwnerMaps::recordExistingSockets()
+{
+    const std::uint64_t ourNamespace = currentNetnsCookie();
+    struct Held {
+        pid_t pid;
+        int fd;
+    };
+    std::map<std::uint64_t, std::vector<Held>> holders;  // socket inode -> the processes holding it
+    std::map<pid_t, tc_process> processes;
+    const pid_t self = ::getpid();
+    for (const pid_t pid : processIds()) {
+        if (pid == self) continue;
+        const QByteArray dir = "/proc/" + QByteArray::number(pid);
+        const std::optional<RunningExecutable> exe = executableOf(dir);
+        if (!exe) continue;  // a kernel thread, or gone
+        DIR* d = ::opendir((dir + "/fd").constData());
+        if (!d) continue;
+        bool any = false;
+        while (const dirent* e = ::readdir(d)) {
+            char target[64];
+            const ssize_t n = ::readlinkat(::dirfd(d), e->d_name, target, sizeof target - 1);
+            if (n <= 8 || std::strncmp(target, "socket:[", 8) != 0) continue;
+            target[n] = '\0';
+            const std::uint64_t inode = std::strtoull(target + 8, nullptr, 10);
+            std::vector<Held>& list = holders[inode];
+            if (std::none_of(list.begin(), list.end(), [&](const Held& h) { return h.pid == pid; }))
+                list.push_back({pid, std::atoi(e->d_name)});
+            any = true;
+        }
+        ::closedir(d);
+        if (!any) continue;
+        tc_process p{};
+        p.tgid = std::uint32_t(pid);
+        p.start = startOf(pid);
+        p.exe_dev = exe->dev;
+        p.exe_ino = exe->ino;
+        processes[pid] = p;
+        // The name as the kernel part would record it, for the filter's lookups.
+        tc_executable_key key{};
+        key.dev = exe->dev;
+        key.ino = exe->ino;
+        tc_executable name{};
+        const QByteArray bytes = QFile::encodeName(exe->fileName).left(TC_NAME_MAX - 1);
+        std::memcpy(name.name, bytes.constData(), std::size_t(bytes.size()));
+        bpf_map_update_elem(executables_, &key, &name, BPF_NOEXIST);
+    }
+    int recorded = 0;
+    for (const auto& [inode, list] : holders) {
+        // The socket itself, lent by its first holder: its family, namespace and cookie.
+        const int pidfd = int(::syscall(SYS_pidfd_open, list.front().pid, 0));
+        if (pidfd < 0) continue;
+        const int fd = int(::syscall(SYS_pidfd_getfd, pidfd, list.front().fd, 0));
+        ::close(pidfd);
+        if (fd < 0) continue;
+        int domain = 0;
+        socklen_t len = sizeof domain;
+        std::uint64_t netns = 0, cookie = 0;
+        socklen_t len2 = sizeof netns, len3 = sizeof cookie;
+        if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) == 0 && (domain == AF_INET || domain == AF_INET6) &&
+            ::getsockopt(fd, SOL_SOCKET, SO_NETNS_COOKIE, &netns, &len2) == 0 && netns == ourNamespace &&
+            ::getsockopt(fd, SOL_SOCKET, SO_COOKIE, &cookie, &len3) == 0) {
+            tc_socket record{};
+            record.flags = TC_SOCKET_FROM_PROC;
+            for (const Held& h : list) {
+                if (record.count >= TC_HOLDERS) break;
+                record.holders[record.count++] = processes[h.pid];
+            }
+            // A record the kernel part made since it was attached is newer: it stays.
+            if (bpf_map_update_elem(records_, &fd, &record, BPF_NOEXIST) == 0) {
+                bpf_map_update_elem(sockets_, &cookie, &record, BPF_NOEXIST);
+                ++recorded;
+            }
+        }
+        ::close(fd);
+    }
+    writeLog(LogLevel::info, "filter",
+             QStringLiteral("%1 socket(s) made before the filter started recorded with their holders").arg(recorded));
+}
+
+void KernelOwnerMaps::refreshLocalAddresses()
+{
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return;
+    std::set<std::array<std::uint8_t, 16>> now;
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr) continue;
+        std::array<std::uint8_t, 16> bytes{};
+        if (a->ifa_addr->sa_family == AF_INET) {
+            bytes[10] = bytes[11] = 0xff;
+            std::memcpy(bytes.data() + 12, &reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr, 4);
+        } else if (a->ifa_addr->sa_family == AF_INET6) {
+            std::memcpy(bytes.data(), &reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr, 16);
+        } else {
+            continue;
+        }
+        now.insert(bytes);
+    }
+    ::freeifaddrs(list);
+    if (now == local_) return;
+    for (const auto& bytes : local_)
+        if (!now.count(bytes)) bpf_map_delete_elem(localMap_, bytes.data());
+    const std::uint32_t one = 1;
+    for (const auto& bytes : now)
+        if (!local_.count(bytes)) bpf_map_update_elem(localMap_, bytes.data(), &one, BPF_ANY);
+    local_ = std::move(now);
+}
+
+int KernelOwnerMaps::eventsFd() const { return ring_buffer__epoll_fd(events_); }
+
+void KernelOwnerMaps::readEvents()
+{
+    std::lock_guard lock(mutex_);
+    refusedBatch_.clear();
+    ring_buffer__consume(events_);
+    const LogLimiter::Clock::time_point now = LogLimiter::Clock::now();
+    for (const Refused& r : refusedBatch_) {
+        const QString times = r.count > 1 ? QStringLiteral(", %1 times").arg(r.count) : QString();
+        if (logEnabled(LogLevel::debug))
+            writeLog(LogLevel::debug, "filter", QStringLiteral("%1 (refused at the call%2)").arg(r.blocked, times));
+        refusals_.write(QStringLiteral("refused %1%2").arg(r.what, times), now);
+    }
+    refusals_.flush(now);
+}
+
+int KernelOwnerMaps::onEvent(void* self, void* data, std::size_t size)
+{
+    auto* maps = static_cast<KernelOwnerMaps*>(self);
+    if (size < sizeof(tc_event)) return 0;
+    tc_event e{};
+    std::memcpy(&e, data, sizeof e);
+    e.name[sizeof e.name - 1] = '\0';
+    if (e.kind == TC_EVENT_EXECUTABLE) {
+        maps->judge(e.exe_dev, e.exe_ino, QFile::decodeName(QByteArray(e.name)));
+        return 0;
+    }
+    if (e.kind != TC_EVENT_REFUSED) return 0;
+    FlowKey key;
+    const bool mapped = std::all_of(e.remote, e.remote + 10, [](std::uint8_t b) { return b == 0; }) &&
+                        e.remote[10] == 0xff && e.remote[11] == 0xff;
+    key.family = mapped ? AF_INET : AF_INET6;
+    if (mapped)
+        std::memcpy(key.destination.data(), e.remote + 12, 4);
+    else
+        std::memcpy(key.destination.data(), e.remote, 16);
+    const QString host = remoteHostText(key);
+    const QString blocked = appNameFromExecutablePath(
+        maps->executableName(e.blocked_dev, e.blocked_ino).value_or(QStringLiteral("?")));
+    const QString caller =
+        e.exe_ino ? appNameFromExecutablePath(maps->executableName(e.exe_dev, e.exe_ino).value_or(QStringLiteral("?")))
+                  : blocked;
+    // One line per kind of refusal and batch of events: a program calling in a loop writes no line per call.
+    const QString what = QStringLiteral("%1 of %2 (pid %3) to %4:%5: %6 is blocked")
+                             .arg(e.connect ? QStringLiteral("connect") : QStringLiteral("send"), caller)
+                             .arg(e.tgid)
+                             .arg(host)
+                             .arg(e.remote_port)
+                             .arg(blocked);
+    auto& batch = maps->refusedBatch_;
+    auto it = std::find_if(batch.begin(), batch.end(), [&](const Refused& r) { return r.what == what; });
+    if (it != batch.end()) {
+        ++it->count;
+        return 0;
+    }
+    batch.push_back({what, QStringLiteral("BLOCKED %1 → %2:%3").arg(blocked, host).arg(e.remote_port), 1});
+    return 0;
 }
 
 std::optional<tc_flow> KernelOwnerMaps::flow(const tc_flow_key& key)

@@ -2,18 +2,33 @@
 #define TC_FLOW_OWNER_MAPS_H
 
 /* The records the kernel part of the filter keeps about sockets (flow_owner.bpf.c) and the filter reads back
- * (kernel_owners.cpp). Plain C: both sides include this header, so a layout is written once.
+ * (kernel_flow_owners.cpp), and what the filter tells the kernel part. Plain C: both sides include this header, so
+ * a layout is written once.
  *
- * sockets:       socket cookie -> the processes known to hold the socket: the one that created it (first), then
- *                every process that called connect() or sendmsg() on it. Removed when the socket is closed.
- * flows:         a TCP or UDP flow as its first packet shows it (protocol, local port, remote port and address)
- *                -> the socket that made the call, the processes holding it at that moment (the one that made
- *                the call first). Written by the call, before its first packet leaves.
- * socket_inodes: the inode of a ping or raw socket -> its cookie (those sockets are found through /proc/net).
- * executables:   an executable (device and inode) -> its file name.
- *
- * All are LRU maps: a full map forgets what was used longest ago, and the filter then asks the kernel's socket
- * tables or /proc about that socket instead. */
+ * socket_records:   socket-local storage: each socket's own record (struct tc_socket), the processes known to hold
+ *                   it: the one that created it (first), then every process that called connect() or sendmsg() on
+ *                   it. It lives exactly as long as its socket, so no number of other sockets makes the kernel
+ *                   forget who made one. The hooks decide from it.
+ * sockets:          socket cookie -> a copy of that record, for the filter (which has no descriptor of the socket
+ *                   and finds sockets by their cookie). Never evicts: removed when the socket closes; a socket
+ *                   beyond its size has no copy and the filter asks /proc about it.
+ * flows:            a TCP or UDP flow as its first packet shows it (protocol, local port, remote port and address)
+ *                   -> the socket that made the call, the processes holding it at that moment (the one that made
+ *                   the call first). Written by the call, before its first packet leaves. LRU: a record whose
+ *                   socket is gone is an old flow's.
+ * socket_inodes:    the inode of a ping or raw socket -> its cookie (those sockets are found through /proc/net).
+ * executables:      an executable (device and inode) -> its file name (LRU).
+ * blocked_programs: written by the filter: the executables a rule of the served user blocks whatever the flow (see
+ *                   daemon/program_verdicts.h). connect() and sendmsg() of a socket any of whose holders is one fail
+ *                   with EPERM at once.
+ * allowed_programs: written by the filter: the executables the rules allow whatever the flow (and about which the
+ *                   application would not be asked): a socket all of whose holders are such gets the judged mark
+ *                   (daemon/flow_marks.h: kSocketJudgedMark) at its calls, and its new flows pass the table without
+ *                   the queue.
+ * local_addresses:  written by the filter: the machine's own addresses (traffic to them stays on the machine and
+ *                   is never refused by the hooks).
+ * events:           ring buffer to the filter: an executable seen for the first time (so that the filter judges it
+ *                   before it calls) and each refused call. */
 
 #ifdef __cplusplus
 #include <cstdint>
@@ -29,11 +44,19 @@
 #endif
 
 #define TC_HOLDERS 4
-#define TC_SOCKETS_MAX 16384
+#define TC_SOCKETS_MAX 262144
 #define TC_FLOWS_MAX 16384
-#define TC_INODES_MAX 1024
+#define TC_INODES_MAX 65536
 #define TC_EXECUTABLES_MAX 2048
+#define TC_BLOCKED_MAX 16384
+#define TC_ALLOWED_MAX 16384
+#define TC_LOCAL_ADDRESSES_MAX 256
+#define TC_EVENTS_BYTES (256 * 1024)
 #define TC_NAME_MAX 256
+
+/* tc_socket.flags */
+#define TC_SOCKET_NO_CREATOR 1u /* made before the filter started and not found in /proc then: its creator is unknown */
+#define TC_SOCKET_FROM_PROC 2u  /* made before the filter started: its holders are those /proc showed at the start */
 
 /* One process: its thread group, the start time of its group leader (boot-time clock, ns: a reused pid gets
  * another) and the executable it ran at the call (device as the kernel encodes it: major << 20 | minor). */
@@ -51,6 +74,8 @@ struct tc_socket {
     TC_U64 image;
     TC_U32 count;  /* holders filled, at most TC_HOLDERS */
     TC_U32 caller; /* index of the latest caller */
+    TC_U32 flags;  /* TC_SOCKET_* */
+    TC_U32 zero;
     struct tc_process holders[TC_HOLDERS];
 };
 
@@ -78,6 +103,29 @@ struct tc_executable_key {
 };
 
 struct tc_executable {
+    char name[TC_NAME_MAX];
+};
+
+/* A destination address (IPv4 as IPv4-mapped IPv6) in local_addresses. */
+struct tc_address {
+    TC_U8 bytes[16];
+};
+
+#define TC_EVENT_EXECUTABLE 1 /* an executable seen for the first time: exe, name */
+#define TC_EVENT_REFUSED 2    /* a call refused: tgid, exe (the caller's), blocked (the holder a rule blocks) ... */
+
+struct tc_event {
+    TC_U32 kind;
+    TC_U32 tgid;
+    TC_U64 exe_ino;
+    TC_U32 exe_dev;
+    TC_U32 blocked_dev;
+    TC_U64 blocked_ino;
+    TC_U8 protocol;
+    TC_U8 connect; /* 1: connect(), 0: sendmsg() */
+    TC_U16 remote_port;
+    TC_U32 zero;
+    TC_U8 remote[16];
     char name[TC_NAME_MAX];
 };
 

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -726,6 +727,138 @@ TEST_F(FilterEndToEndTest, ABlockedProgramsSocketSendsNothingWhoeverElseHoldsIt)
     }
 }
 
+// A verdict is the socket's, not the addresses and ports': a blocked program that binds the local port of an
+// allowed program's flow (SO_REUSEADDR) and sends to the same server sends nothing, by UDP and by TCP, and its
+// calls fail at once (EPERM from the filter's kernel part), however the flow was marked.
+TEST_F(FilterEndToEndTest, ABlockedProgramOnTheAddressesAndPortsOfAnAllowedFlowSendsNothing)
+{
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    struct Row {
+        const char* name;
+        const char* kind;
+        const char* port;
+    } rows[] = {{"UDP", "udp", "7003"}, {"TCP", "tcp", "7001"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool udp = QLatin1String(r.kind) == QLatin1String("udp");
+        const QStringList flow{QString::fromLatin1(r.kind), QStringLiteral("198.18.0.1"), QString::fromLatin1(r.port),
+                               QStringLiteral("40000")};
+        // The allowed program's flow from port 40000: let through (and marked so).
+        const ToolRun allowed = inClient(QStringList{other, QStringLiteral("from-port")} + flow +
+                                         QStringList{udp ? QStringLiteral("1") : QStringLiteral("5")});
+        if (udp) {
+            EXPECT_TRUE(allowed.output.contains(QLatin1String("sent 1 refused 0"))) << allowed.output.toStdString();
+            EXPECT_TRUE(datagramsUpToMarker(QStringLiteral("198.18.0.1")).contains(QLatin1String("datagram data from-port")));
+        } else {
+            EXPECT_TRUE(allowed.output.contains(QLatin1String("connected"))) << allowed.output.toStdString();
+        }
+        // The blocked program on the same addresses and ports.
+        QElapsedTimer t;
+        t.start();
+        const ToolRun blocked = inClient(QStringList{helper, QStringLiteral("from-port")} + flow +
+                                         QStringList{udp ? QStringLiteral("100") : QStringLiteral("2")});
+        if (udp) {
+            EXPECT_TRUE(blocked.output.contains(QLatin1String("sent 0 refused 100"))) << blocked.output.toStdString();
+            const QString seen = datagramsUpToMarker(QStringLiteral("198.18.0.1"));
+            EXPECT_FALSE(seen.contains(QLatin1String("datagram data from-port")))
+                << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
+        } else {
+            EXPECT_FALSE(blocked.output.contains(QLatin1String("connected"))) << blocked.output.toStdString();
+            EXPECT_TRUE(blocked.output.contains(QString::fromLocal8Bit(std::strerror(EPERM))))
+                << "refused at the call: " << blocked.output.toStdString();
+            EXPECT_LT(t.elapsed(), 1500) << "no wait for a time-out";
+        }
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:%1").arg(QLatin1String(r.port))))
+            << daemonLog.toStdString();
+        daemonLog.clear();
+    }
+}
+
+// Where only program rules apply, an allowed program's new flows are judged in the kernel and pass without the
+// queue (their connection marked allowed by the table); a rule that needs the flow (a port) sends them through the
+// queue again.
+TEST_F(FilterEndToEndTest, AnAllowedProgramsFlowsPassWithoutTheQueueWhereOnlyProgramRulesApply)
+{
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    for (int i = 0; i < 5; ++i) {
+        const ToolRun c = inClient({other, QStringLiteral("connect"), QStringLiteral("198.18.0.1"),
+                                    QStringLiteral("7002"), QStringLiteral("5")});
+        EXPECT_TRUE(c.output.contains(QLatin1String("connected"))) << c.output.toStdString();
+    }
+    writeRules(QByteArray(kBlockPort7001).replace("7001", "7002"));
+    const ToolRun c = inClient({other, QStringLiteral("connect"), QStringLiteral("198.18.0.1"), QStringLiteral("7002"),
+                                QStringLiteral("2")});
+    EXPECT_FALSE(c.output.contains(QLatin1String("connected"))) << "the port rule holds: " << c.output.toStdString();
+    const auto [queued, decided] = stopAndCount();
+    EXPECT_LE(decided, 2) << "the five allowed connects were decided in the kernel (one may come before the filter "
+                             "judged the program), the blocked one by the queue";
+}
+
+// Who made a socket is never forgotten: not after 20,000 further sockets, and not for a socket made before the
+// filter started (recorded at its start with the processes holding it). The blocked program makes the socket and
+// execs another program, which connects or sends on it: refused.
+TEST_F(FilterEndToEndTest, WhoMadeASocketIsNeverForgotten)
+{
+    writeRules(kBlockTheHelper);
+    // Sockets made before the filter starts, by the blocked program, which waits to exec the other one.
+    QProcess* preMade[] = {&extra, &extra2};
+    const char* preMadeKinds[] = {"tcp", "udp"};
+    for (int i = 0; i < 2; ++i) {
+        const bool udp = i == 1;
+        preMade[i]->start(QStringLiteral("/usr/sbin/ip"),
+                          {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("pre-made"),
+                           QString::fromLatin1(preMadeKinds[i]), QStringLiteral("198.18.0.1"),
+                           udp ? QStringLiteral("7003") : QStringLiteral("7001"), QStringLiteral("2"), other});
+        QString seen;
+        ASSERT_TRUE(waitForText(*preMade[i], seen, QStringLiteral("made"), 10000, false)) << seen.toStdString();
+    }
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    EXPECT_TRUE(daemonLogged(QStringLiteral("made before the filter started recorded"))) << daemonLog.toStdString();
+
+    struct Row {
+        const char* name;
+        const char* kind;
+        QProcess* preMade;  // else: made now, 20,000 sockets before the exec
+    } rows[] = {
+        {"20,000 further sockets, TCP", "tcp", nullptr},
+        {"20,000 further sockets, UDP", "udp", nullptr},
+        {"made before the filter started, TCP", "tcp", &extra},
+        {"made before the filter started, UDP", "udp", &extra2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const bool udp = QLatin1String(r.kind) == QLatin1String("udp");
+        QString output;
+        if (r.preMade) {
+            r.preMade->closeWriteChannel();
+            ASSERT_TRUE(r.preMade->waitForFinished(20000));
+            output = QString::fromUtf8(r.preMade->readAll());
+        } else {
+            output = inClient({helper, QStringLiteral("churn-pass-on"), QString::fromLatin1(r.kind),
+                               QStringLiteral("198.18.0.1"), udp ? QStringLiteral("7003") : QStringLiteral("7001"),
+                               QStringLiteral("2"), other, QStringLiteral("20000")},
+                              {}, 120000)
+                         .output;
+        }
+        if (udp) {
+            EXPECT_TRUE(output.contains(QLatin1String("sent"))) << output.toStdString();
+            const QString seen = datagramsUpToMarker(QStringLiteral("198.18.0.1"));
+            EXPECT_FALSE(seen.contains(QLatin1String("datagram data"))) << seen.toStdString();
+        } else {
+            EXPECT_FALSE(output.contains(QLatin1String("connected"))) << output.toStdString();
+        }
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:%1")
+                                     .arg(udp ? QStringLiteral("7003") : QStringLiteral("7001"))))
+            << daemonLog.toStdString();
+        daemonLog.clear();
+    }
+}
+
 // ICMP has an owner like any flow: a rule about one program leaves every other program's ping alone.
 TEST_F(FilterEndToEndTest, AnotherProgramsPingPassesWhileAProgramIsBlocked)
 {
@@ -825,6 +958,8 @@ TEST_F(FilterEndToEndTest, TheKernelPartIsAttachedWithOrWithoutAUnifiedHierarchy
 
 TEST_F(FilterEndToEndTest, TrafficWithinTheMachineNeverWaitsAndAKilledFilterFailsOpen)
 {
+    // A rule that needs the flow: every new flow leaving the machine goes through the queue.
+    writeRules(kBlockPort7003);
     // Listeners inside the client's namespace: on loopback and on the namespace's own address.
     extra.start(QStringLiteral("/usr/sbin/ip"),
                 {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("listen"),
@@ -998,7 +1133,7 @@ TEST_F(FilterEndToEndTest, AFlowAllowedBeforeANewBlockRuleIsJudgedAgain)
     EXPECT_TRUE(send("two"));
     writeRules(kBlockPort7003);
     QThread::msleep(1500);  // the filter looks at the rules every second
-    EXPECT_FALSE(send("three")) << echoes.toStdString();
+    EXPECT_FALSE(send("three")) << echoes.toStdString() << readDaemonLog().toStdString();
     writeRules("[]");
     QThread::msleep(1500);
     EXPECT_TRUE(send("four")) << echoes.toStdString();

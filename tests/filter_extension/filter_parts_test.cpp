@@ -354,8 +354,9 @@ TEST(FilterInstallTest, ConfigurationUnitAndTable)
         EXPECT_TRUE(unit.contains(QLatin1String(line))) << line;
 }
 
-// The same rules in both forms, in the same order: DNS copied to the log group, loopback passed, marked flows
-// passed or dropped, new and re-judged flows queued (bypass: a filter that is gone fails open).
+// The same rules in both forms, in the same order: DNS copied to the log group, loopback passed, a new unmarked
+// flow of a socket the kernel part judged marked allowed, marked flows passed or dropped, new and re-judged flows
+// queued (bypass: a filter that is gone fails open).
 TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
 {
     const QStringList nft = nftInstallScript(12).split(QLatin1Char('\n'));
@@ -363,6 +364,8 @@ TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
         QStringLiteral("    type filter hook output priority 0; policy accept;"),
         QStringLiteral("    udp dport 53 log group 12"),
         QStringLiteral("    oif \"lo\" accept"),
+        QStringLiteral("    ct state new ct mark & 0x03000000 == 0 meta mark & 0x10000000 == 0x10000000 ct mark set ct "
+                       "mark and 0xf0ffffff or 0x01000000"),
         QStringLiteral("    ct mark & 0x03000000 == 0x01000000 accept"),
         QStringLiteral("    ct mark & 0x03000000 == 0x02000000 drop"),
         QStringLiteral("    ct state new queue num 12 bypass"),
@@ -380,6 +383,9 @@ TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
                        QStringLiteral(":TESMIRCONTROL-IN - [0:0]"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -p udp --dport 53 -j NFLOG --nflog-group 12"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -o lo -j RETURN"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -m conntrack --ctstate NEW -m connmark --mark "
+                                      "0x00000000/0x03000000 -m mark --mark 0x10000000/0x10000000 -j CONNMARK "
+                                      "--set-xmark 0x01000000/0x0f000000"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -m connmark --mark 0x01000000/0x03000000 -j RETURN"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -m connmark --mark 0x02000000/0x03000000 -j DROP"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -m conntrack --ctstate NEW -j NFQUEUE --queue-num 12 "

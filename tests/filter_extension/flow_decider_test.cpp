@@ -23,8 +23,10 @@ public:
         ++lookups;
         return {executables, unknownHolder};
     }
+    std::optional<std::uint64_t> callingSocketOf(const FlowKey&) override { return socket; }
     std::vector<QString> executables = {QStringLiteral("/usr/bin/curl")};  // the caller first
     bool unknownHolder = false;
+    std::optional<std::uint64_t> socket;  // the socket the kernel's records name for the flow
     int lookups = 0;
 };
 
@@ -475,6 +477,24 @@ TEST_F(FlowDeciderTest, RetransmitsJoinAHeldFlowAndThenGetItsVerdictForAMinute)
     // A late answer for an expired question changes nothing.
     decider.answer(questioner.asked[0].id, true, t0 + 64s);
     EXPECT_EQ(verdicts.given.size(), 3u);
+}
+
+// A verdict is the socket's: the same addresses and ports from another socket (a blocked program that took the
+// ports of an allowed program's flow) are judged again within the minute; the judged socket's own retransmits
+// are not.
+TEST_F(FlowDeciderTest, AnotherSocketOnTheAddressesAndPortsOfAJudgedFlowIsJudgedAgain)
+{
+    writeRules(rule(R"("appName":"wget")").insert(0, "[").append("]").c_str());
+    const FlowKey flow = tcpFlow(40000, 443);
+    owners.socket = 7;
+    decider.packet(1, flow, t0);  // curl's socket 7: allowed
+    decider.packet(2, flow, t0 + 1s);
+    EXPECT_EQ(owners.lookups, 1) << "a retransmit of the socket judged";
+    owners.socket = 8;
+    owners.executables = {QStringLiteral("/usr/bin/wget")};
+    decider.packet(3, flow, t0 + 2s);
+    EXPECT_EQ(owners.lookups, 2);
+    EXPECT_EQ(verdicts.given, (std::vector<std::pair<std::uint32_t, bool>>{{1, true}, {2, true}, {3, false}}));
 }
 
 TEST_F(FlowDeciderTest, BeyondTheHeldLimitFlowsPassAndTheStopReleasesEveryHeldFlow)

@@ -3,6 +3,8 @@
 
 #include "filter-extension/daemon/unified_cgroup.h"
 #include "filter-extension/ebpf/flow_owner_finder.h"
+#include "filter-extension/daemon/flow_marks.h"
+#include "filter-extension/rules/rule_index.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -207,6 +209,90 @@ TEST_F(KernelOwnerMapsTest, RawSocketsAreKnownByInodeAndOtherNamespacesAreLeftAl
     moved = false;
     const int outside = keep(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     EXPECT_FALSE(maps->socket(cookieOf(outside)));
+}
+
+// Program rules at the call: the served user's connect() and sendto() on a socket a blocked program holds fail
+// with EPERM before anything leaves, whatever else made the socket since; loopback stays open; lifting the rule
+// lifts the refusal. The destination (TEST-NET-1) has no route in this namespace: an allowed call fails there
+// with "unreachable", after the hook.
+TEST_F(KernelOwnerMapsTest, ABlockedProgramsCallsFailAtOnceExceptToTheMachineItself)
+{
+    std::vector<QString> lines;
+    setLogSink([&](LogLevel, const QString&, const QString& text) { lines.push_back(text); });
+    maps->serve(std::uint32_t(getuid()));
+    FilterRule block;
+    block.action = FilterRule::Action::block;
+    block.appName = self;
+    maps->rulesInForce(std::make_shared<const RuleIndex>(std::vector<FilterRule>{block}));
+
+    sockaddr_in away{};
+    away.sin_family = AF_INET;
+    away.sin_port = htons(9);
+    inet_pton(AF_INET, "192.0.2.1", &away.sin_addr);
+    const sockaddr_in here = loopback(9);
+    auto send = [&](int fd, const sockaddr_in& to) {
+        errno = 0;
+        return sendto(fd, "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 1 ? 0 : errno;
+    };
+    const int udp = keep(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    // 20,000 further sockets: the first one's maker is still known.
+    for (int i = 0; i < 20000; ++i) ::close(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    EXPECT_EQ(send(udp, away), EPERM);
+    EXPECT_EQ(send(udp, here), 0) << "the machine itself";
+    const int tcp = keep(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    EXPECT_NE(::connect(tcp, reinterpret_cast<const sockaddr*>(&away), sizeof away), 0);
+    EXPECT_EQ(errno, EPERM);
+    maps->readEvents();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) {
+        return l.startsWith(QStringLiteral("refused send of %1").arg(self)) && l.contains(QLatin1String("192.0.2.1:9"));
+    })) << "the refusal is logged";
+
+    maps->rulesInForce(std::make_shared<const RuleIndex>(std::vector<FilterRule>{}));
+    EXPECT_TRUE(maps->blockedExecutables().empty());
+    EXPECT_EQ(send(udp, away), ENETUNREACH) << "no rule, no refusal";
+    setLogSink({});
+}
+
+// A socket all of whose holders the rules allow whatever the flow carries the judged mark after its call; under a
+// rule that needs the flow (a host), or while a holder is not allowed, it does not.
+TEST_F(KernelOwnerMapsTest, OnlyASocketWhoseHoldersAreAllowedWhateverTheFlowCarriesTheJudgedMark)
+{
+    maps->serve(std::uint32_t(getuid()));
+    sockaddr_in away{};
+    away.sin_family = AF_INET;
+    away.sin_port = htons(9);
+    inet_pton(AF_INET, "192.0.2.1", &away.sin_addr);
+    auto markAfterCall = [&]() {
+        const int fd = keep(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        sendto(fd, "x", 1, 0, reinterpret_cast<const sockaddr*>(&away), sizeof away);  // no route: fails after
+        std::uint32_t mark = 0;
+        socklen_t len = sizeof mark;
+        getsockopt(fd, SOL_SOCKET, SO_MARK, &mark, &len);
+        return (mark & kSocketJudgedMark) != 0;
+    };
+    FilterRule host;
+    host.action = FilterRule::Action::block;
+    host.host = QStringLiteral("elsewhere.test");
+    FilterRule other = host;
+    other.host.reset();
+    other.appName = QStringLiteral("someone-else");
+    struct Case {
+        const char* name;
+        std::vector<FilterRule> rules;
+        bool asking;
+        bool marked;
+    } cases[] = {
+        {"no rules", {}, false, true},
+        {"a rule about another program", {other}, false, true},
+        {"a host rule for every program", {host}, false, false},
+        {"the application asked about unmatched flows", {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        maps->setAsking(c.asking);
+        maps->rulesInForce(std::make_shared<const RuleIndex>(c.rules));
+        EXPECT_EQ(markAfterCall(), c.marked);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,14 @@
 //                                          fork and hold: makes the socket without close-on-exec, forks a child
 //                                          that execs /bin/sleep holding it, then connects (prints "connected" or
 //                                          "failed <reason>") or sends one datagram "data hold" (prints "sent")
+//   churn-pass-on <tcp|udp> <address> <port> <seconds> <program> <count>
+//                                          pass-on with <count> further sockets made, used and closed before the exec
+//   pre-made <tcp|udp> <address> <port> <seconds> <program>
+//                                          makes the socket, prints "made", waits for the end of standard input,
+//                                          then execs <program> use-fd ... (a socket older than the filter)
+//   from-port <tcp|udp> <address> <port> <local port> <count>
+//                                          from <local port> (SO_REUSEADDR): tcp connects (<count> seconds) and
+//                                          resets; udp sends <count> datagrams, prints "sent <n> refused <m>"
 //   pass-on <tcp|udp> <address> <port> <seconds> <program>
 //                                          makes the socket and execs <program> use-fd <fd> ..., which connects
 //                                          or sends on it (the socket's maker and caller are two programs)
@@ -40,7 +48,8 @@
 //                                          asks the filter for new rules as the application does; prints "saved"
 //                                          or "failed <message>"
 //   storm <socket> <count>                 connects to the socket and hangs up, <count> times; prints "done"
-// Addresses are IPv4 or IPv6 text; "::ffff:a.b.c.d" makes a dual-stack IPv6 socket that sends IPv4.
+// Addresses are IPv4 or IPv6 text; "::ffff:a.b.c.d" makes a dual-stack IPv6 socket that sends IPv4. A datagram
+// refused at the call (EPERM: the filter's kernel part) prints "refused" and counts as the mode's send.
 //   decider <socket> <filter program> <mode>
 //       registers with the filter as the application and answers each question by <mode>: "block",
 //       "allow", "never" (no answer), "exit" (quits at the first question) or "reregister-block" (registers
@@ -185,8 +194,11 @@ int sendMode(int argc, char** argv)
     if (kind == "udp-connect") {
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0 ||
             send(fd, payload.data(), payload.size(), 0) < 0) {
-            std::printf("failed %s\n", std::strerror(errno));
-            return 1;
+            if (errno != EPERM) {
+                std::printf("failed %s\n", std::strerror(errno));
+                return 1;
+            }
+            std::puts("refused");  // by the filter's kernel part, at the call
         }
     } else {
         if (kind == "udp-burst") {
@@ -416,8 +428,12 @@ bool startOn(int fd, bool tcp, const Endpoint& to, const char* label)
         return ::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) == 0 || errno == EINPROGRESS;
     }
     const std::string payload = std::string("data ") + label;
-    return sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&to.address), to.length) >=
-           0;
+    if (sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&to.address), to.length) >= 0)
+        return true;
+    // Refused at the call by the filter's kernel part: nothing left, which is the outcome the caller reports.
+    if (errno != EPERM) return false;
+    std::puts("refused");
+    return true;
 }
 
 // The outcome of startOn: for tcp, waits for the connection.
@@ -463,6 +479,85 @@ int passOnMode(char** argv, bool startFirst)
           static_cast<char*>(nullptr));
     std::perror("exec");
     return 1;
+}
+
+// churn-pass-on <tcp|udp> <address> <port> <seconds> <program> <count>: as pass-on, with <count> further sockets
+// made, used (one datagram each to a closed port on loopback) and closed between making the socket and the exec.
+int churnPassOnMode(char** argv)
+{
+    const bool tcp = !std::strcmp(argv[2], "tcp");
+    const Endpoint to = endpointOf(argv[3], std::atoi(argv[4]));
+    const int fd = inheritedSocketFor(to, tcp ? SOCK_STREAM : SOCK_DGRAM);
+    const sockaddr_in loopback = addressOf("127.0.0.1", 9);
+    const int count = std::atoi(argv[7]);
+    for (int i = 0; i < count; ++i) {
+        const int other = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (other < 0) {
+            std::printf("failed %s\n", std::strerror(errno));
+            return 1;
+        }
+        sendto(other, "x", 1, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
+        ::close(other);
+    }
+    const std::string number = std::to_string(fd);
+    execl(argv[6], argv[6], "use-fd", number.c_str(), argv[2], argv[3], argv[4], argv[5], static_cast<char*>(nullptr));
+    std::perror("exec");
+    return 1;
+}
+
+// pre-made <tcp|udp> <address> <port> <seconds> <program>: makes the socket, prints "made", waits until standard
+// input ends, then execs <program> use-fd ... (a socket made before the filter starts).
+int preMadeMode(char** argv)
+{
+    const bool tcp = !std::strcmp(argv[2], "tcp");
+    const Endpoint to = endpointOf(argv[3], std::atoi(argv[4]));
+    const int fd = inheritedSocketFor(to, tcp ? SOCK_STREAM : SOCK_DGRAM);
+    std::puts("made");
+    std::fflush(stdout);
+    char c;
+    while (read(0, &c, 1) > 0) {}
+    const std::string number = std::to_string(fd);
+    execl(argv[6], argv[6], "use-fd", number.c_str(), argv[2], argv[3], argv[4], argv[5], static_cast<char*>(nullptr));
+    std::perror("exec");
+    return 1;
+}
+
+// from-port <tcp|udp> <address> <port> <local port> <count>: binds <local port> with SO_REUSEADDR, then tcp:
+// connects (waiting up to <count> seconds; prints "connected" or "failed <reason>") and resets the connection;
+// udp: sends <count> datagrams "data from-port", prints "sent <n> refused <m>".
+int fromPortMode(char** argv)
+{
+    const bool tcp = !std::strcmp(argv[2], "tcp");
+    const Endpoint to = endpointOf(argv[3], std::atoi(argv[4]));
+    const int fd = socketFor(to, tcp ? SOCK_STREAM : SOCK_DGRAM);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    Endpoint local = endpointOf(to.family == AF_INET6 ? "::" : "0.0.0.0", std::atoi(argv[5]));
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local.address), local.length) != 0) {
+        std::printf("failed bind %s\n", std::strerror(errno));
+        return 1;
+    }
+    const int count = std::atoi(argv[6]);
+    if (tcp) {
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0 && errno != EINPROGRESS) {
+            std::printf("failed %s\n", std::strerror(errno));
+            return 1;
+        }
+        return awaitConnection(fd, count);
+    }
+    int sent = 0, refused = 0;
+    for (int i = 0; i < count; ++i) {
+        static const char payload[] = "data from-port";
+        if (sendto(fd, payload, sizeof payload - 1, 0, reinterpret_cast<const sockaddr*>(&to.address), to.length) >= 0)
+            ++sent;
+        else if (errno == EPERM)
+            ++refused;
+    }
+    std::printf("sent %d refused %d\n", sent, refused);
+    return 0;
 }
 
 // use-fd|await-fd <fd> <tcp|udp> <address> <port> <seconds>: the exec'd program's part.
@@ -684,6 +779,9 @@ int main(int argc, char** argv)
     if (argc == 6 && !std::strcmp(argv[1], "hold")) return holdMode(argv);
     if (argc == 7 && !std::strcmp(argv[1], "pass-on")) return passOnMode(argv, false);
     if (argc == 7 && !std::strcmp(argv[1], "then-exec")) return passOnMode(argv, true);
+    if (argc == 8 && !std::strcmp(argv[1], "churn-pass-on")) return churnPassOnMode(argv);
+    if (argc == 7 && !std::strcmp(argv[1], "pre-made")) return preMadeMode(argv);
+    if (argc == 7 && !std::strcmp(argv[1], "from-port")) return fromPortMode(argv);
     if (argc == 7 && !std::strcmp(argv[1], "use-fd")) return inheritedMode(argv, true);
     if (argc == 7 && !std::strcmp(argv[1], "await-fd")) return inheritedMode(argv, false);
     if (argc == 5 && !std::strcmp(argv[1], "icmp")) return icmpMode(argv);
