@@ -901,6 +901,32 @@ TEST_F(FilterEndToEndTest, NamesComeOnlyFromTheSystemsResolverWhateverOtherProgr
     EXPECT_FALSE(c.connected) << "the flood kept the name from being learned: " << c.output.toStdString();
 }
 
+// The served user's own program floods the system's resolver with 5,000 questions it never answers, each from a
+// socket of its own: learning goes on for that user, a name asked for afterwards is learned and the host rule
+// naming it holds. Before, the flow to the address without a known name is decided by the rules by address, said.
+TEST_F(FilterEndToEndTest, TheServedUsersOwnDnsFloodLeavesAHostBlockRuleInForce)
+{
+    extra.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), server, helper,
+                                                 QStringLiteral("dns"), QStringLiteral("198.18.0.1"),
+                                                 QStringLiteral("blocked.test"), QStringLiteral("198.18.0.1")});
+    QString seen;
+    ASSERT_TRUE(waitForText(extra, seen, QStringLiteral("listening"), 10000, false));
+    writeRules(kBlockHostByName);
+    startService();
+    // The service serves uid 0: the test's own programs are the served user's.
+    const ToolRun flood = inClient(
+        {helper, QStringLiteral("flood"), QStringLiteral("198.18.0.1"), QStringLiteral("5000"), QStringLiteral("each")});
+    ASSERT_EQ(flood.exitCode, 0) << flood.output.toStdString();
+    EXPECT_TRUE(connectTo(7001, 5).connected) << "the address alone is not the name";
+    EXPECT_TRUE(daemonLogged(QStringLiteral("no host name is known for 198.18.0.1: rules naming hosts do not match it")))
+        << daemonLog.toStdString();
+    const ToolRun resolved =
+        inClient({helper, QStringLiteral("resolve"), QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test")});
+    ASSERT_EQ(resolved.exitCode, 0) << resolved.output.toStdString();
+    const Connect c = connectTo(7001, 2);
+    EXPECT_FALSE(c.connected) << "the served user's flood kept the name from being learned: " << c.output.toStdString();
+}
+
 // The shipped program in its service mode makes the table this kernel takes, says which, decides with it, and
 // on stop removes exactly what it made: other programs' rules in the same places stay.
 TEST_F(FilterEndToEndTest, TheShippedServiceMakesItsOwnTableAndRemovesExactlyIt)

@@ -18,8 +18,9 @@
 //                                          <ipv4> (time to live 300 s), questions for names starting with
 //                                          "noanswer" not at all, every other question with "no such name"
 //   resolve <server> <name>                asks <server>:53 for the A record of <name>, prints the address
-//   flood <server> <count>                 sends <count> questions for noanswer.test to <server>:53 (each its
-//                                          own message id, one socket), prints "sent"
+//   flood <server> <count> [each]          sends <count> questions for noanswer.test to <server>:53 (each its
+//                                          own message id; one socket, or with "each" a new socket for each),
+//                                          prints "sent"
 //   hold <tcp|udp> <address> <port> <seconds>
 //                                          fork and hold: makes the socket without close-on-exec, forks a child
 //                                          that execs /bin/sleep holding it, then connects (prints "connected" or
@@ -312,13 +313,18 @@ int resolveMode(char** argv)
 int floodMode(char** argv)
 {
     const Endpoint server = endpointOf(argv[2], 53);
-    const int fd = socketFor(server, SOCK_DGRAM);
+    const bool each = argv[4] && !std::strcmp(argv[4], "each");
+    int fd = socketFor(server, SOCK_DGRAM);
     const int count = std::atoi(argv[3]);
     const std::string name = dnsName("noanswer.test");
     for (int i = 0; i < count; ++i) {
         std::string query =
             std::string("\0\0\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12) + name + std::string("\x00\x01\x00\x01", 4);
         query[0] = char(i >> 8), query[1] = char(i);
+        if (each && i > 0) {
+            ::close(fd);
+            fd = socketFor(server, SOCK_DGRAM);
+        }
         sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&server.address), server.length);
     }
     std::puts("sent");
@@ -678,7 +684,7 @@ int main(int argc, char** argv)
     if (argc == 5 && !std::strcmp(argv[1], "marker")) return markerMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "dns")) return dnsMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "resolve")) return resolveMode(argv);
-    if (argc == 4 && !std::strcmp(argv[1], "flood")) return floodMode(argv);
+    if ((argc == 4 || argc == 5) && !std::strcmp(argv[1], "flood")) return floodMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "bulk")) return bulkMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "echo-stream")) return echoStreamMode(argv);
     if (argc == 6 && !std::strcmp(argv[1], "hold")) return holdMode(argv);
