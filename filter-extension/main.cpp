@@ -206,9 +206,11 @@ int runService(const Options& o)
         [&deciderPtr](quint64 q, std::optional<bool> allow) {
             if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
         },
-        [&rules](const QByteArray& bytes) {
-            const RulesReader::Replaced r = rules.replace(bytes);
-            return RulesReplaced{r.ok, qint64(r.rules), r.problem};
+        [&rules](const QByteArray& bytes, bool loosenAuthorized) {
+            const RulesReader::Replaced r = rules.replace(bytes, loosenAuthorized);
+            RulesReplaced answer{r.ok, qint64(r.rules), r.problem};
+            answer.needsConfirmation = r.needsAuthorization;
+            return answer;
         },
         o.anyAppPath ? ControlService::PathCheck([](const QString&) { return QString(); }) : nullptr);
     FlowDecider decider(rules, owners, control, queue, config.servedUid, &names, &marks);

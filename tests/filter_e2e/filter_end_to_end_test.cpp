@@ -5,7 +5,9 @@
 // in a private mount namespace.
 
 #include "filter-extension/daemon/nft_table.h"
+#include "filter-extension/rules/rules_reader.h"
 #include "platform/root_owned_path.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -162,6 +164,17 @@ protected:
             nftProblem = filter::nftErrorText(probe.output.toUtf8());
         }
         QDir().mkpath(runFolder);
+        // polkit's authority, played by the helper on a private bus that stands for the system bus (the filter
+        // finds it through DBUS_SYSTEM_BUS_ADDRESS): the user at the prompt confirms unless a test says otherwise.
+        ASSERT_TRUE(bus.ok()) << "no private bus (dbus-daemon)";
+        userAnswers(true);
+        polkit.start(helper, {QStringLiteral("polkit"), bus.address(), answerFile});
+        ASSERT_TRUE(polkit.waitForStarted());
+        ASSERT_TRUE(waitForText(polkit, polkitSeen, QStringLiteral("authority ready"), 10000, false))
+            << polkitSeen.toStdString() << polkit.readAllStandardError().toStdString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+        daemon.setProcessEnvironment(env);
         // A copy of the helper under another name: a program the rules about "filter_e2e_helper" do not name.
         ASSERT_TRUE(QFile::copy(helper, other));
         chmod(QFile::encodeName(other).constData(), 0755);
@@ -169,7 +182,7 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess* p : {&decider, &daemon, &listener, &listener6, &udpListener, &extra, &extra2}) {
+        for (QProcess* p : {&decider, &daemon, &listener, &listener6, &udpListener, &extra, &extra2, &polkit}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(5000);
@@ -181,6 +194,24 @@ protected:
     }
 
     int ip(const QStringList& args) { return run(QStringLiteral("/usr/sbin/ip"), args).exitCode; }
+
+    // What the user answers at polkit's prompt from now on.
+    void userAnswers(bool confirm)
+    {
+        QFile f(answerFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(confirm ? "grant\n" : "refuse\n");
+    }
+    // The questions polkit's authority was asked so far, one line each.
+    QStringList polkitChecks()
+    {
+        polkit.waitForReadyRead(200);
+        polkitSeen += QString::fromUtf8(polkit.readAllStandardOutput());
+        QStringList checks;
+        for (const QString& line : polkitSeen.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("check "))) checks << line;
+        return checks;
+    }
     ToolRun inClient(const QStringList& command, const QByteArray& input = {}, int timeoutMs = 30000)
     {
         return run(QStringLiteral("/usr/sbin/ip"),
@@ -395,6 +426,8 @@ protected:
             if (!QFile::copy(helper, copy)) return QStringLiteral("cannot copy the helper");
             chmod(QFile::encodeName(copy).constData(), 0755);
         }
+        if (!QFile::copy(QStringLiteral(TC_FILTER_E2E_PRELOAD), preload)) return QStringLiteral("cannot copy the library");
+        chmod(QFile::encodeName(preload).constData(), 0755);
         return {};
     }
 
@@ -447,6 +480,11 @@ protected:
     QString other = dir.file(QStringLiteral("e2e_marker"));
     QString servedHelper = dir.file(QStringLiteral("bin/filter_e2e_helper"));
     QString application = dir.file(QStringLiteral("bin/e2e_application"));
+    QString preload = dir.file(QStringLiteral("bin/libe2e_preload.so"));  // what a program of the user loads into it
+    test::PrivateBus bus;
+    QString answerFile = dir.file(QStringLiteral("polkit-answer"));
+    QProcess polkit;
+    QString polkitSeen;
     QString server, client, queue;
     bool madeServer = false, madeClient = false, filterMakesTable = true;
     std::optional<filter::TableKind> testTable;
@@ -472,19 +510,25 @@ TEST_F(FilterEndToEndTest, RulesDecideAndOnlyATrustedFileCounts)
     writeRules("[]");
     EXPECT_TRUE(connectTo(7001, 5).connected) << "an atomic rewrite lifts the rule";
 
-    writeRules(kBlockPort7001, 0664);
-    EXPECT_TRUE(connectTo(7001, 5).connected) << "a group-writable rules file is ignored";
+    // A file the filter cannot trust lifts nothing: the last good rules stay.
+    writeRules(kBlockPort7001);
+    writeRules("[]", 0664);
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "a group-writable rules file is refused";
+    EXPECT_TRUE(daemonLogged(QStringLiteral("it is writable by group or others; the last good rules (1 rule) stay")))
+        << daemonLog.toStdString();
 
-    QFile::remove(rulesPath);
     const QString elsewhere = rulesFolder + QStringLiteral("/elsewhere.json");
     QFile f(elsewhere);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kBlockPort7001);
+    f.write("[]");
     f.close();
     chmod(QFile::encodeName(elsewhere).constData(), 0644);
-    ASSERT_TRUE(QFile::link(elsewhere, rulesPath));
-    EXPECT_TRUE(connectTo(7001, 5).connected) << "a symlinked rules file is ignored";
-    EXPECT_TRUE(daemonLogged(QStringLiteral("ignored"))) << daemonLog.toStdString();
+    const QString link = rulesFolder + QStringLiteral("/link.json");
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    ASSERT_EQ(rename(QFile::encodeName(link).constData(), QFile::encodeName(rulesPath).constData()), 0);
+    EXPECT_TRUE(daemonLogged(QStringLiteral("it is a symbolic link; the last good rules (1 rule) stay")))
+        << daemonLog.toStdString();
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "a symlinked rules file is refused";
 }
 
 TEST_F(FilterEndToEndTest, TheApplicationDecidesUnmatchedFlows)
@@ -1139,13 +1183,135 @@ TEST_F(FilterEndToEndTest, AnOversizedRulesFileIsRefusedWithoutAStall)
     f.close();
     chmod(QFile::encodeName(big).constData(), 0644);
     ASSERT_EQ(rename(QFile::encodeName(big).constData(), QFile::encodeName(rulesPath).constData()), 0);
-    EXPECT_TRUE(daemonLogged(QStringLiteral("more than the 16 MiB allowed; the rules in force (1 rule) stay")))
+    EXPECT_TRUE(daemonLogged(QStringLiteral("more than the 16 MiB allowed; the last good rules (1 rule) stay in force")))
         << daemonLog.toStdString();
     // A read of the file would take tens of seconds; the helper's own start takes up to a few on a busy machine.
     const Connect other = connectTo(7002, 15);
     EXPECT_TRUE(other.connected);
     EXPECT_LT(other.ms, 10000);
     EXPECT_FALSE(connectTo(7001, 2).connected) << "the last good rules stay";
+}
+
+// A program of the served user takes over the application's connection: a child connects and execs the
+// application at once while the program sends new rules (none) on the child's connection (the exec race), or the
+// program runs the application with its own library loaded (LD_PRELOAD), which asks from inside the application's
+// process. Loosening the rules takes the user's password at polkit's prompt for the process that connected; the
+// user, who asked for nothing, refuses: the rules stay and the blocked program stays blocked. Tightening asks
+// nobody; the user's own loosening, confirmed, is made.
+TEST_F(FilterEndToEndTest, OnlyTheUsersPasswordLoosensTheRulesWhoeverHoldsTheApplicationsConnection)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    writeRules(kBlockTheHelper);
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+    userAnswers(false);
+
+    const ToolRun race = inClient(asUser(4242) + QStringList{servedHelper, QStringLiteral("exec-race"), socketPath,
+                                                             application, QStringLiteral("30")},
+                                  {}, 180000);
+    EXPECT_TRUE(race.output.startsWith(QLatin1String("accepted 0 "))) << race.output.toStdString();
+    // Every change that got past the check at connect was put to the user for the process that connected.
+    const QStringList asked =
+        race.output.section(QLatin1String(" asked"), 1).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList afterRace = polkitChecks();
+    for (const QString& pid : asked) {
+        EXPECT_TRUE(afterRace.join(QLatin1Char('\n')).contains(QStringLiteral("pid=%1 ").arg(pid)))
+            << pid.toStdString() << "\n" << polkitSeen.toStdString();
+    }
+    std::cout << "exec race: " << race.output.toStdString();
+
+    const ToolRun injected = inClient(
+        asUser(4242) + QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("LD_PRELOAD=") + preload,
+                                   QStringLiteral("TC_E2E_PRELOAD_SOCKET=") + socketPath,
+                                   QStringLiteral("TC_E2E_PRELOAD_OP=rules"), application, QStringLiteral("idle"),
+                                   QStringLiteral("1")});
+    EXPECT_TRUE(injected.output.contains(QLatin1String(R"("confirmed":false)"))) << injected.output.toStdString();
+    const QStringList checks = polkitChecks();
+    ASSERT_EQ(checks.size(), afterRace.size() + 1) << polkitSeen.toStdString();
+    EXPECT_TRUE(checks.back().startsWith(
+        QLatin1String("check com.morvavandel.TesmirControl.filter.loosen unix-process pid=")))
+        << checks.back().toStdString();
+    EXPECT_TRUE(checks.back().contains(QLatin1String(" uid=4242 flags=1 refuse"))) << checks.back().toStdString();
+    EXPECT_FALSE(checks.back().contains(QLatin1String(" start=0 "))) << "the subject carries its start time";
+
+    QFile file(rulesPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(kBlockTheHelper)) << "the rules file is untouched";
+    file.close();
+    EXPECT_FALSE(connectAs(4242, 7001, 2).connected) << "the blocked program is still blocked";
+
+    // A change that only tightens needs no password.
+    const QByteArray tighter = QByteArray(kBlockTheHelper).chopped(1) +
+                               R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E61","action":"block","port":7003,"createdAt":0}])";
+    const ToolRun tightened = inClient(asUser(4242) + QStringList{application, QStringLiteral("replace-rules"),
+                                                                  socketPath, filterProgram, QString::fromUtf8(tighter)});
+    EXPECT_EQ(tightened.output.trimmed(), QStringLiteral("saved")) << tightened.output.toStdString();
+    EXPECT_EQ(polkitChecks().size(), checks.size()) << "nobody was asked";
+
+    // The application's own change, refused at the prompt, is a refused change; confirmed, it is made.
+    const ToolRun refused = inClient(asUser(4242) + QStringList{application, QStringLiteral("replace-rules"),
+                                                                socketPath, filterProgram, QStringLiteral("[]")});
+    EXPECT_TRUE(refused.output.contains(QLatin1String("not confirmed with your password"))) << refused.output.toStdString();
+    userAnswers(true);
+    const ToolRun confirmed = inClient(asUser(4242) + QStringList{application, QStringLiteral("replace-rules"),
+                                                                  socketPath, filterProgram, QStringLiteral("[]")});
+    EXPECT_EQ(confirmed.output.trimmed(), QStringLiteral("saved")) << confirmed.output.toStdString();
+    EXPECT_TRUE(connectAs(4242, 7001, 5).connected);
+}
+
+// Registering as the decision channel takes the user's password once per run of the application: the
+// application the user confirmed answers the filter's questions, and the same application run with a library of
+// another program (LD_PRELOAD) cannot take its place to answer "allow" for itself.
+TEST_F(FilterEndToEndTest, OnlyTheApplicationTheUserConfirmedAnswersTheFiltersQuestions)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    writeRules("[]");
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+    startDecider(QStringLiteral("reregister-block"), asUser(4242), application);
+    ASSERT_EQ(polkitChecks().size(), 1) << "asked once for both registrations of one run: " << polkitSeen.toStdString();
+
+    userAnswers(false);
+    const ToolRun injected = inClient(
+        asUser(4242) + QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("LD_PRELOAD=") + preload,
+                                   QStringLiteral("TC_E2E_PRELOAD_SOCKET=") + socketPath,
+                                   QStringLiteral("TC_E2E_PRELOAD_OP=register"), application, QStringLiteral("idle"),
+                                   QStringLiteral("1")});
+    EXPECT_TRUE(injected.output.contains(QLatin1String("preload register refused"))) << injected.output.toStdString();
+    EXPECT_EQ(polkitChecks().size(), 2) << polkitSeen.toStdString();
+    const Connect c = connectAs(4242, 7002, 4);
+    EXPECT_FALSE(c.connected) << "the confirmed application still decides: " << c.output.toStdString();
+    EXPECT_TRUE(daemonLogged(QStringLiteral("registration as the decision channel refused"))) << daemonLog.toStdString();
+}
+
+// A rules file the filter cannot trust (another user's) keeps the last good rules in force, said once, also
+// after the filter restarts: the filter applies its own copy, kept where only root may enter.
+TEST_F(FilterEndToEndTest, AnUntrustedRulesFileKeepsTheLastGoodRulesAlsoAcrossARestart)
+{
+    writeRules(kBlockPort7001);
+    startDaemon();
+    ASSERT_FALSE(connectTo(7001, 2).connected);
+    ASSERT_EQ(chown(QFile::encodeName(rulesPath).constData(), 4242, 4242), 0);
+    EXPECT_TRUE(daemonLogged(QStringLiteral("owned by another user; the last good rules (1 rule) stay in force")))
+        << daemonLog.toStdString();
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "the last good rules stay";
+    QThread::msleep(2500);  // the filter looks at the file every second
+    EXPECT_EQ(readDaemonLog().count(QLatin1String("owned by another user")), 1) << "said once";
+
+    daemon.terminate();
+    ASSERT_TRUE(daemon.waitForFinished(10000));
+    daemonLog.clear();
+    startDaemon();
+    EXPECT_TRUE(daemonLog.contains(QLatin1String("the last good rules (1 rule) stay in force")))
+        << daemonLog.toStdString();
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "the filter's own copy is in force after a restart";
+    EXPECT_TRUE(connectTo(7002, 5).connected);
+
+    const QString kept = filter::RulesReader::keptRulesPath(rulesPath);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(QFileInfo(kept).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace
