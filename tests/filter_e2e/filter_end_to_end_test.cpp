@@ -1314,5 +1314,40 @@ TEST_F(FilterEndToEndTest, AnUntrustedRulesFileKeepsTheLastGoodRulesAlsoAcrossAR
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// A storm of rule changes (root renaming a new rules file over the old one, 680 times a second for two seconds) is
+// put in force at most once per 100 ms: every new set makes the marked flows be judged again. The rules in force
+// block throughout.
+TEST_F(FilterEndToEndTest, AStormOfRuleChangesIsPutInForceAtMostOncePer100Ms)
+{
+    writeRules(kBlockPort7001);
+    startDaemon();
+    const qsizetype before = readDaemonLog().count(QLatin1String(" in force"));
+    const QString temp = rulesFolder + QStringLiteral("/.storm.tmp");
+    QElapsedTimer t;
+    t.start();
+    int changes = 0;
+    while (t.elapsed() < 2000) {
+        QFile f(temp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(kBlockPort7001).chopped(1) +
+                QStringLiteral(R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E60","action":"block","port":%1,"createdAt":0}])")
+                    .arg(10000 + changes)
+                    .toUtf8());
+        f.close();
+        chmod(QFile::encodeName(temp).constData(), 0644);
+        ASSERT_EQ(rename(QFile::encodeName(temp).constData(), QFile::encodeName(rulesPath).constData()), 0);
+        ++changes;
+        while (t.nsecsElapsed() < qint64(changes) * 1000000000 / 680) {}
+    }
+    const qint64 took = t.elapsed();
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "the rules in force block throughout";
+    QThread::msleep(1200);  // the filter looks at the file at least once a second
+    const qsizetype published = readDaemonLog().count(QLatin1String(" in force")) - before;
+    EXPECT_GT(changes, 600);
+    EXPECT_LE(published, took / 100 + 4) << changes << " changes in " << took << " ms";
+    EXPECT_GE(published, 1);
+    EXPECT_TRUE(connectTo(7002, 5).connected) << "no rule names port 7002";
+}
+
 }  // namespace
 }  // namespace tc
