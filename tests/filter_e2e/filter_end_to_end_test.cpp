@@ -1349,5 +1349,27 @@ TEST_F(FilterEndToEndTest, AStormOfRuleChangesIsPutInForceAtMostOncePer100Ms)
     EXPECT_TRUE(connectTo(7002, 5).connected) << "no rule names port 7002";
 }
 
+// A program is judged by the path the kernel gives for its process at the time of the flow: the blocked program,
+// run once under another name (a hard link of its file), is blocked when it runs under its own name again.
+TEST_F(FilterEndToEndTest, AProgramRunOnceUnderAHardLinksNameIsJudgedByTheNameItRunsUnderNow)
+{
+    const QString folder = dir.file(QStringLiteral("links"));
+    QDir().mkpath(folder);
+    const QString blocked = folder + QStringLiteral("/filter_e2e_helper");
+    const QString alias = folder + QStringLiteral("/innocent");
+    ASSERT_TRUE(QFile::copy(helper, blocked));
+    chmod(QFile::encodeName(blocked).constData(), 0755);
+    ASSERT_EQ(::link(QFile::encodeName(blocked).constData(), QFile::encodeName(alias).constData()), 0);
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    for (const auto& [program, connects] : {std::pair{alias, true}, std::pair{blocked, false}, std::pair{alias, true}}) {
+        SCOPED_TRACE(program.toStdString());
+        const ToolRun r = inClient(
+            {program, QStringLiteral("connect"), QStringLiteral("198.18.0.1"), QStringLiteral("7001"),
+             QString::number(connects ? 5 : 2)});
+        EXPECT_EQ(r.exitCode == 0, connects) << r.output.toStdString() << readDaemonLog().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace tc
