@@ -223,6 +223,10 @@ void ConntrackMarks::rejudgeLoop()
         guard.unlock();
         rejudgeAll(socket);
         guard.lock();
+        // A storm of rule changes lists and marks every flow at most once per kRejudgeSpacing (each listing walks
+        // the kernel's whole table): the changes made meanwhile are judged in one pass. A single change is judged
+        // at once.
+        wake_.wait_for(guard, kRejudgeSpacing, [this] { return quit_; });
     }
 }
 

@@ -16,6 +16,7 @@
 #include "filter-extension/daemon/flow_marks.h"
 #include "filter-extension/netfilter_socket.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,8 @@ namespace tc::filter {
 class ConntrackMarks : public FlowMarks {
 public:
     static constexpr std::uint32_t kBlockedEntrySeconds = 30;
+    // rulesChanged(): the marked flows are set to re-judge at once, then at most once per this spacing.
+    static constexpr std::chrono::seconds kRejudgeSpacing{1};
 
     ConntrackMarks() = default;
     ~ConntrackMarks() override;

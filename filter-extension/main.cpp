@@ -226,11 +226,13 @@ int runService(const Options& o)
         [&deciderPtr](quint64 q, std::optional<bool> allow) {
             if (deciderPtr) deciderPtr->answer(q, allow, FlowDecider::Clock::now());
         },
-        [&rules, kernelPart](const QByteArray& bytes) {
-            const RulesReader::Replaced r = rules.replace(bytes);
+        [&rules, kernelPart](const QByteArray& bytes, bool loosenAuthorized) {
+            const RulesReader::Replaced r = rules.replace(bytes, loosenAuthorized);
             // In force at the call too before the application hears so.
             if (r.ok && kernelPart) kernelPart->rulesInForce(rules.current());
-            return RulesReplaced{r.ok, qint64(r.rules), r.problem};
+            RulesReplaced answer{r.ok, qint64(r.rules), r.problem};
+            answer.needsConfirmation = r.needsAuthorization;
+            return answer;
         },
         o.anyAppPath ? ControlService::PathCheck([](const QString&) { return QString(); }) : nullptr);
     FlowDecider decider(rules, owners, control, queue, config.servedUid, &names, &marks);

@@ -64,6 +64,9 @@ struct ProcessNetworkUsage {
     qint64 totalBytesIn = 0;   // cumulative bytes received by the process
     qint64 totalBytesOut = 0;  // cumulative bytes sent
     qint64 connectionCount = 0;
+    // Sockets it holds that other processes hold too: each socket's bytes count once, for the process that made
+    // it.
+    int sharedSockets = 0;
     std::vector<NetworkDestination> destinations;
 };
 

@@ -29,6 +29,7 @@ struct UnixPeer {
     // The kernel would not show this process the peer's executable (a process of another user, root's
     // included, seen by an unprivileged one): `executable` is empty.
     bool executableHidden = false;
+    quint64 startTime = 0;  // the process's start time (processStartTime), read around its executable
 };
 
 // The start time (clock ticks since boot) of a process, from /proc/<pid>/stat; none when it is gone.
@@ -66,8 +67,8 @@ inline std::optional<UnixPeer> unixPeerOf(int socketFd, bool allowHiddenExecutab
     if (n <= 0 && !(hidden && allowHiddenExecutable)) return std::nullopt;
     const std::optional<quint64> after = processStartTime(cred.pid);
     if (!after || *after != *before) return std::nullopt;
-    if (n <= 0) return UnixPeer{cred.pid, cred.uid, {}, true};
-    return UnixPeer{cred.pid, cred.uid, QFile::decodeName(QByteArray(buf, int(n)))};
+    if (n <= 0) return UnixPeer{cred.pid, cred.uid, {}, true, *after};
+    return UnixPeer{cred.pid, cred.uid, QFile::decodeName(QByteArray(buf, int(n))), false, *after};
 }
 
 // Empty when `peer` is `uid` running `executable`; otherwise why it is refused. A deleted or replaced executable

@@ -661,8 +661,21 @@ struct Scenario {
     int descriptors = 0;                              // descriptors the connecting process holds
     bool newProcessEach = false;                      // a new process for every connect
     std::string (*rules)() = &Bench::programRule;     // the rules file's text (further scenarios bring their own)
-    std::string (*nextRules)(int variant) = nullptr;  // when set: the file rewritten every half second meanwhile
+    std::string (*nextRules)(int variant) = nullptr;  // when set: the file rewritten meanwhile,
+    int rewritesPerSecond = 2;                        // this many times a second
 };
+
+// The program rule and a port rule that changes with each version: a storm of small changes.
+std::string stormRules(int variant)
+{
+    char port[96];
+    std::snprintf(port, sizeof port,
+                  R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E60","action":"block","port":%d,"createdAt":0}])",
+                  1 + variant % 60000);
+    std::string text = Bench::programRule();
+    text.pop_back();
+    return text + port;
+}
 
 std::vector<std::string> failures;
 
@@ -694,12 +707,17 @@ void connectBench(benchmark::State& state, Scenario s)
             state.SkipWithError(("the filter did not start: " + b.problem).c_str());
             return;
         }
-        // A writer that replaces the rules file every half second, as root may.
+        // A writer that replaces the rules file (rewritesPerSecond times a second), as root may.
         std::atomic<bool> writing{s.nextRules != nullptr};
         std::thread writer([&] {
+            const auto period = std::chrono::nanoseconds(1000000000 / std::max(1, s.rewritesPerSecond));
+            auto next = std::chrono::steady_clock::now();
             for (int variant = 1; writing; ++variant) {
                 b.writeRules(s.nextRules(variant));
-                for (int i = 0; i < 10 && writing; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                next += period;
+                while (writing && std::chrono::steady_clock::now() < next)
+                    std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(
+                        next - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
             }
         });
         const int held = smoke() ? s.descriptors / 20 : s.descriptors;
@@ -1104,7 +1122,10 @@ int main(int argc, char** argv)
     Scenario rewritten{"100,000 host rules, rewritten"};
     rewritten.rules = &firstHostRules;
     rewritten.nextRules = &hostRules;
-    for (const Scenario& s : {machine, idle, descriptors, newProcesses, noProgram, manyHostRules, rewritten})
+    Scenario storm{"680 rule changes a second"};
+    storm.nextRules = &stormRules;
+    storm.rewritesPerSecond = 680;
+    for (const Scenario& s : {machine, idle, descriptors, newProcesses, noProgram, manyHostRules, rewritten, storm})
         benchmark::RegisterBenchmark((std::string("BM_Connect/") + s.name).c_str(), connectBench, s)
             ->Iterations(1)
             ->UseManualTime()

@@ -48,13 +48,44 @@ void wakeUp(int eventFd)
 
 }  // namespace
 
+// What an authorization's thread hands back to the control thread.
+struct Settled {
+    int fd = -1;          // the control connection
+    QByteArray reply;     // sent on it (empty: none)
+    int decisionFd = -1;  // a registration confirmed (>= 0) or refused (closed by the thread)
+    bool granted = false;
+    ProcessSubject subject;
+};
+
+// Shared with the authorizations' threads, which may outlive the control thread (a prompt is not cut short).
+struct Authorizations {
+    std::mutex lock;
+    bool alive = true;  // false: the service is gone; nothing more is handed back or put in force
+    std::vector<Settled> settled;
+    int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~Authorizations()
+    {
+        for (const Settled& s : settled)
+            if (s.decisionFd >= 0) ::close(s.decisionFd);
+        ::close(wake);
+    }
+};
+
 // The control thread: the listener and the control connections.
 struct ControlService::Control {
+    struct Connection {
+        Clock::time_point since;
+        ProcessSubject subject;  // who connected, read at connect
+        bool busy = false;       // an authorization is under way: no message is read, no idle close
+    };
     ControlService& owner;
     int listener;
     EventLoop loop;
     int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    std::map<int, Clock::time_point> open;  // accepted connections and when
+    std::map<int, Connection> open;  // accepted connections
+    // Runs of the application (pid and start time) the user confirmed as the decision channel.
+    std::set<std::pair<pid_t, quint64>> confirmedRegistrations;
+    std::shared_ptr<Authorizations> authorizations = std::make_shared<Authorizations>();
     LogLimiter others{LogLevel::warning, "xpc",
                       QStringLiteral("refused %1 control connection(s) of other users in the last minute"), 0};
     LogLimiter refusals{LogLevel::warning, "xpc",
@@ -71,7 +102,11 @@ struct ControlService::Control {
             wakeUp(wake);
             thread.join();
         }
-        for (const auto& [fd, since] : open) ::close(fd);
+        {
+            std::lock_guard guard(authorizations->lock);
+            authorizations->alive = false;
+        }
+        for (const auto& [fd, c] : open) ::close(fd);
         ::close(listener);
         ::close(wake);
     }
@@ -80,20 +115,22 @@ struct ControlService::Control {
     {
         loop.add(listener, [this](std::uint32_t) { acceptPeers(); });
         loop.add(wake, [this](std::uint32_t) { loop.quit(); });
+        loop.add(authorizations->wake, [this](std::uint32_t) { takeSettled(); });
         while (!loop.quitting()) {
             loop.runOnce(1000);
             const Clock::time_point now = Clock::now();
             for (LogLimiter* l : {&others, &refusals, &messages}) l->flush(now);
             std::vector<int> idle;
-            for (const auto& [fd, since] : open)
-                if (now - since >= kControlIdleTimeout) idle.push_back(fd);
+            for (const auto& [fd, c] : open)
+                if (!c.busy && now - c.since >= kControlIdleTimeout) idle.push_back(fd);
             for (int fd : idle) closeConnection(fd);
         }
     }
 
     void closeConnection(int fd)
     {
-        loop.remove(fd);
+        const auto it = open.find(fd);
+        if (it != open.end() && !it->second.busy) loop.remove(fd);
         open.erase(fd);
         ::close(fd);
     }
@@ -120,7 +157,8 @@ struct ControlService::Control {
                                now);
                 continue;
             }
-            QString refusal = unixPeerRefusal(unixPeerOf(fd), owner.servedUid_, owner.appBinary_);
+            const std::optional<UnixPeer> peer = unixPeerOf(fd);
+            QString refusal = unixPeerRefusal(peer, owner.servedUid_, owner.appBinary_);
             // Checked at every connection: the path's folders may have changed hands since the filter started.
             if (refusal.isEmpty()) refusal = owner.checkPath_(owner.appBinary_);
             if (!refusal.isEmpty()) {
@@ -128,14 +166,25 @@ struct ControlService::Control {
                 refusals.write(QStringLiteral("control connection refused: %1").arg(refusal), now);
                 continue;
             }
-            open[fd] = now;
+            open[fd] = Connection{now, ProcessSubject{peer->pid, peer->startTime, peer->uid}};
             loop.add(fd, [this, fd](std::uint32_t) { readable(fd); });
         }
+    }
+
+    // Empty when the connection's peer is still the process that connected, running the application.
+    QString subjectProblem(int fd, const ProcessSubject& subject) const
+    {
+        const std::optional<UnixPeer> peer = unixPeerOf(fd);
+        if (!peer || peer->pid != subject.pid || peer->startTime != subject.startTime)
+            return QStringLiteral("the process that connected (pid %1) has ended").arg(subject.pid);
+        return unixPeerRefusal(peer, owner.servedUid_, owner.appBinary_);
     }
 
     void readable(int fd)
     {
         for (;;) {
+            const auto it = open.find(fd);
+            if (it == open.end() || it->second.busy) return;
             UnixDatagram d = receiveUnixDatagram(fd, kMaxMessageBytes, 4);
             switch (d.kind) {
             case UnixDatagram::Kind::none: return;
@@ -145,19 +194,48 @@ struct ControlService::Control {
             case UnixDatagram::Kind::message: break;
             }
             const Clock::time_point now = Clock::now();
+            const ProcessSubject subject = it->second.subject;
+            const bool known = isRegisterMessage(d.bytes) || isReplaceRulesMessage(d.bytes);
+            if (const QString problem = known && !d.truncated ? subjectProblem(fd, subject) : QString();
+                !problem.isEmpty()) {
+                refusals.write(QStringLiteral("control message refused: %1").arg(problem), now);
+                if (isReplaceRulesMessage(d.bytes)) {
+                    const QByteArray reply = encodeRulesReplaced(
+                        {false, 0, QStringLiteral("the connection is not the application's: %1").arg(problem)});
+                    send(fd, reply.constData(), std::size_t(reply.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+                }
+                closeAll(d.fds);
+                closeConnection(fd);
+                return;
+            }
             if (d.truncated) {
                 messages.write(QStringLiteral("control message too long or with too many descriptors: ignored"), now);
             } else if (isRegisterMessage(d.bytes)) {
                 if (d.fds.size() == 1 && isSeqpacketUnixSocket(d.fds[0])) {
-                    owner.handOver(d.fds[0]);
+                    const int decision = d.fds[0];
                     d.fds.clear();
+                    if (confirmedRegistrations.count({subject.pid, subject.startTime})) {
+                        owner.handOver(decision);
+                    } else {
+                        authorizeRegistration(fd, subject, decision);
+                        closeAll(d.fds);
+                        return;
+                    }
                 } else {
                     messages.write(QStringLiteral("registration without one decision socket: ignored"), now);
                 }
             } else if (isReplaceRulesMessage(d.bytes)) {
-                const RulesReplaced answer = replaceRules(d.fds);
+                const std::optional<QByteArray> bytes = rulesBytes(fd, d.fds);
+                closeAll(d.fds);
+                if (!bytes) continue;
+                const RulesReplaced answer = owner.onRules_(*bytes, false);
+                if (answer.needsConfirmation) {
+                    authorizeRules(fd, subject, *bytes);
+                    return;
+                }
                 const QByteArray reply = encodeRulesReplaced(answer);
                 send(fd, reply.constData(), std::size_t(reply.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+                continue;
             } else {
                 messages.write(QStringLiteral("control message not understood: ignored"), now);
             }
@@ -165,22 +243,110 @@ struct ControlService::Control {
         }
     }
 
-    RulesReplaced replaceRules(const std::vector<int>& fds)
+    // The new rules file's bytes; none (answered already) when they cannot be had.
+    std::optional<QByteArray> rulesBytes(int fd, const std::vector<int>& fds)
     {
-        if (!owner.onRules_) return {false, 0, QStringLiteral("this filter does not take rules")};
-        if (fds.size() != 1)
-            return {false, 0, QStringLiteral("the rules come as exactly one descriptor of a regular file")};
+        auto answer = [fd](const QString& why) {
+            const QByteArray reply = encodeRulesReplaced({false, 0, why});
+            send(fd, reply.constData(), std::size_t(reply.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+            return std::nullopt;
+        };
+        if (!owner.onRules_) return answer(QStringLiteral("this filter does not take rules"));
+        if (fds.size() != 1) return answer(QStringLiteral("the rules come as exactly one descriptor of a regular file"));
         const TrustedRead read = readBoundedDescriptor(fds[0], kMaxRulesFileBytes);
         if (read.status != TrustedRead::Status::ok)
-            return {false, 0, QStringLiteral("the rules were not read: %1").arg(read.problem)};
-        return owner.onRules_(read.bytes);
+            return answer(QStringLiteral("the rules were not read: %1").arg(read.problem));
+        return read.bytes;
+    }
+
+    // The connection waits (read no further) while the user is asked on a thread of its own.
+    void suspend(int fd)
+    {
+        open[fd].busy = true;
+        loop.remove(fd);
+    }
+
+    void authorizeRules(int fd, const ProcessSubject& subject, const QByteArray& bytes)
+    {
+        suspend(fd);
+        writeLog(LogLevel::info, "xpc",
+                 QStringLiteral("a change that loosens the rules waits for the user's confirmation (pid %1)")
+                     .arg(subject.pid));
+        std::thread([a = authorizations, authorize = owner.authorize_, onRules = owner.onRules_, fd, subject,
+                     bytes] {
+            const Authorization granted = authorize(subject);
+            std::lock_guard guard(a->lock);
+            if (!a->alive) return;
+            RulesReplaced answer;
+            if (granted.granted) {
+                answer = onRules(bytes, true);
+            } else {
+                answer = {false, 0, QStringLiteral("the change was not confirmed: %1").arg(granted.problem)};
+                answer.notConfirmed = true;
+            }
+            a->settled.push_back({fd, encodeRulesReplaced(answer), -1, granted.granted, subject});
+            wakeUp(a->wake);
+        }).detach();
+    }
+
+    void authorizeRegistration(int fd, const ProcessSubject& subject, int decision)
+    {
+        suspend(fd);
+        writeLog(LogLevel::info, "xpc",
+                 QStringLiteral("a registration as the decision channel waits for the user's confirmation (pid %1)")
+                     .arg(subject.pid));
+        std::thread([a = authorizations, authorize = owner.authorize_, fd, subject, decision] {
+            const Authorization granted = authorize(subject);
+            std::lock_guard guard(a->lock);
+            if (!a->alive || !granted.granted) {
+                ::close(decision);
+                if (!granted.granted)
+                    writeLog(LogLevel::warning, "xpc",
+                             QStringLiteral("registration as the decision channel refused: %1").arg(granted.problem));
+                if (!a->alive) return;
+                a->settled.push_back({fd, {}, -1, false, subject});
+            } else {
+                a->settled.push_back({fd, {}, decision, true, subject});
+            }
+            wakeUp(a->wake);
+        }).detach();
+    }
+
+    void takeSettled()
+    {
+        std::uint64_t ticks = 0;
+        while (::read(authorizations->wake, &ticks, sizeof ticks) == sizeof ticks) {}
+        std::vector<Settled> settled;
+        {
+            std::lock_guard guard(authorizations->lock);
+            settled.swap(authorizations->settled);
+        }
+        for (const Settled& s : settled) {
+            if (s.decisionFd >= 0) {
+                confirmedRegistrations.insert({s.subject.pid, s.subject.startTime});
+                // At most the runs of the application since the filter started; an ended one is never seen again.
+                while (confirmedRegistrations.size() > 64) confirmedRegistrations.erase(confirmedRegistrations.begin());
+                owner.handOver(s.decisionFd);
+            }
+            const auto it = open.find(s.fd);
+            if (it == open.end()) continue;
+            if (!s.reply.isEmpty())
+                send(s.fd, s.reply.constData(), std::size_t(s.reply.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+            it->second.busy = false;
+            it->second.since = Clock::now();
+            loop.add(s.fd, [this, fd = s.fd](std::uint32_t) { readable(fd); });
+            readable(s.fd);
+        }
     }
 };
 
 ControlService::ControlService(EventLoop& loop, uid_t servedUid, QString appBinary, AnswerHandler onAnswer,
-                               RulesHandler onRules, PathCheck checkPath)
+                               RulesHandler onRules, PathCheck checkPath, Authorizer authorize)
     : loop_(loop), servedUid_(servedUid), appBinary_(std::move(appBinary)), onAnswer_(std::move(onAnswer)),
       onRules_(std::move(onRules)), checkPath_(checkPath ? std::move(checkPath) : PathCheck(rootOnlyPathProblem)),
+      authorize_(authorize ? std::move(authorize) : Authorizer([](const ProcessSubject& subject) {
+          return checkAuthorization(subject, QString::fromLatin1(kLoosenAction));
+      })),
       replyProblems_(LogLevel::warning, "xpc", QStringLiteral("%1 more replies ignored in the last minute"), 5),
       sendProblems_(LogLevel::error, "xpc", QStringLiteral("%1 more questions not sent in the last minute"), 5)
 {}

@@ -77,6 +77,7 @@ QByteArray encodeRulesReplaced(const RulesReplaced& answer)
         o.insert(QStringLiteral("rules"), double(answer.rules));
     else
         o.insert(QStringLiteral("error"), answer.error.left(500));
+    if (!answer.ok && answer.notConfirmed) o.insert(QStringLiteral("confirmed"), false);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

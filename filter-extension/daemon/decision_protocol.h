@@ -39,10 +39,13 @@ bool isRegisterMessage(const QByteArray& datagram);
 // {"op":"rulesReplaced","ok":true,"rules":<count>} or {"op":"rulesReplaced","ok":false,"error":<text>}.
 QByteArray replaceRulesMessage();
 bool isReplaceRulesMessage(const QByteArray& datagram);
+// A change the user did not confirm is answered with "confirmed":false beside the error.
 struct RulesReplaced {
     bool ok = false;
     qint64 rules = 0;
     QString error;
+    bool needsConfirmation = false;  // (not sent) the change loosens the rules: the user must confirm it
+    bool notConfirmed = false;       // sent as "confirmed":false
     bool operator==(const RulesReplaced&) const = default;
 };
 // Never over the size limit: a long error text is cut.

@@ -161,7 +161,7 @@ bool DnsNames::isSystemServer(const Address& address) const
 std::size_t DnsNames::pendingQuestionsOf(std::optional<std::uint32_t> uid) const
 {
     const auto it = pendingPerAsker_.find(uid);
-    return it == pendingPerAsker_.end() ? 0 : it->second;
+    return it == pendingPerAsker_.end() ? 0 : it->second.size();
 }
 
 void DnsNames::packet(const std::uint8_t* ip, std::size_t size, bool outgoing, std::optional<std::uint32_t> uid,
@@ -214,25 +214,37 @@ void DnsNames::question(const Exchange& exchange, const DnsMessage& message, std
     if (exchange.serverPort != 53 || !isSystemServer(exchange.server)) return;  // a server of the program's choosing
     prune(now);
     const Key key{exchange, message.id};
-    if (const auto it = pending_.find(key); it != pending_.end()) {
-        if (it->second.asker == uid) {
-            it->second = {message.question, message.questionType, now + kQueryWait, uid};
-            return;
-        }
-        forget(it);  // the same ends and id asked again from another socket: the newer question is the one
-    }
+    // The same ends and id asked again (from the same socket, or another): the newer question is the one.
+    if (const auto it = pending_.find(key); it != pending_.end()) forget(it);
     const auto share = pendingPerAsker_.find(uid);
-    const std::size_t waiting = share == pendingPerAsker_.end() ? 0 : share->second;
-    if (waiting >= kMaxPendingPerUid) return;
-    if (waiting == 0 && pendingPerAsker_.size() >= kMaxAskingUids) return;
-    pending_.emplace(key, Pending{message.question, message.questionType, now + kQueryWait, uid});
-    ++pendingPerAsker_[uid];
+    if (share == pendingPerAsker_.end() && pendingPerAsker_.size() >= kMaxAskingUids) return;
+    // A full share makes room by forgetting its oldest question: a new question is never refused.
+    const SocketKey socket{uid, exchange.client, exchange.clientPort};
+    if (const auto own = pendingPerSocket_.find(socket);
+        own != pendingPerSocket_.end() && own->second.size() >= kMaxPendingPerSocket)
+        forget(pending_.find(own->second.begin()->second));
+    if (const auto mine = pendingPerAsker_.find(uid);
+        mine != pendingPerAsker_.end() && mine->second.size() >= kMaxPendingPerUid)
+        forget(pending_.find(mine->second.begin()->second));
+    const std::uint64_t order = ++asked_;
+    pending_.emplace(key, Pending{message.question, message.questionType, now + kQueryWait, uid, order});
+    pendingPerAsker_[uid].emplace(order, key);
+    pendingPerSocket_[socket].emplace(order, key);
 }
 
 void DnsNames::forget(std::unordered_map<Key, Pending, KeyHash>::iterator it)
 {
-    const auto share = pendingPerAsker_.find(it->second.asker);
-    if (share != pendingPerAsker_.end() && --share->second == 0) pendingPerAsker_.erase(share);
+    if (it == pending_.end()) return;
+    const Pending& p = it->second;
+    if (const auto share = pendingPerAsker_.find(p.asker); share != pendingPerAsker_.end()) {
+        share->second.erase(p.order);
+        if (share->second.empty()) pendingPerAsker_.erase(share);
+    }
+    const SocketKey socket{p.asker, it->first.exchange.client, it->first.exchange.clientPort};
+    if (const auto share = pendingPerSocket_.find(socket); share != pendingPerSocket_.end()) {
+        share->second.erase(p.order);
+        if (share->second.empty()) pendingPerSocket_.erase(share);
+    }
     pending_.erase(it);
 }
 
@@ -320,7 +332,7 @@ void DnsNames::prune(Clock::time_point now)
     // Every 30 s, and at most once a second while a share or the names are full.
     const bool full = names_.size() >= kMaxAddresses ||
                       std::any_of(pendingPerAsker_.begin(), pendingPerAsker_.end(),
-                                  [](const auto& share) { return share.second >= kMaxPendingPerUid; }) ||
+                                  [](const auto& share) { return share.second.size() >= kMaxPendingPerUid; }) ||
                       pendingPerAsker_.size() >= kMaxAskingUids;
     if (now - lastPrune_ < (full ? std::chrono::seconds(1) : std::chrono::seconds(30))) return;
     lastPrune_ = now;

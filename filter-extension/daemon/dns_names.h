@@ -14,10 +14,13 @@
 // to live, at least a minute (programs keep an address a little beyond it) and at most a day.
 //
 // Memory is bounded: at most kMaxAddresses addresses, kMaxNamesPerAddress names each. Questions waiting for
-// their answer are bounded per user: the uid of the socket that asked (the kernel's log of the packet tells
-// it; questions of no socket, the kernel's own, share one more share) has at most kMaxPendingPerUid waiting,
-// and at most kMaxAskingUids users have questions waiting. A program that floods questions fills only its own
-// user's share: the others' questions keep being answered and learned.
+// their answer are bounded per asking socket (the uid the kernel's log of the packet tells, with the socket's
+// address and port: kMaxPendingPerSocket) and per user (kMaxPendingPerUid; questions of no socket, the kernel's
+// own, share one more share), and at most kMaxAskingUids users have questions waiting. A full share never refuses
+// a question: the oldest question waiting in it is forgotten for the new one. So a program that floods questions
+// from one socket only turns over its own socket's share, and a flood from many sockets of one user still leaves
+// room for each new question of that user: learning is never switched off for a user, and a question that is
+// answered within the time the flood takes to ask a share's worth of questions is learned.
 
 #include <QByteArray>
 #include <QString>
@@ -28,6 +31,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +73,7 @@ public:
     static constexpr std::size_t kMaxAddresses = 16384;
     static constexpr std::size_t kMaxNamesPerAddress = 8;
     static constexpr std::size_t kMaxPendingPerUid = 1024;
+    static constexpr std::size_t kMaxPendingPerSocket = 64;
     static constexpr std::size_t kMaxAskingUids = 256;
     static constexpr std::chrono::seconds kQueryWait{15};
     static constexpr std::chrono::seconds kShortestLife{60};
@@ -118,12 +123,17 @@ private:
         std::uint16_t type = 0;
         Clock::time_point until;
         Asker asker;
+        std::uint64_t order = 0;  // when asked, among all questions (older: smaller)
     };
     struct Key {
         Exchange exchange;
         std::uint16_t id = 0;
         bool operator==(const Key&) const = default;
     };
+    // The asking socket: its uid, address and port.
+    using SocketKey = std::tuple<Asker, Address, std::uint16_t>;
+    // A share's questions, oldest first.
+    using Share = std::map<std::uint64_t, Key>;
     struct KeyHash {
         std::size_t operator()(const Key& k) const;
     };
@@ -138,7 +148,9 @@ private:
 
     std::vector<Address> servers_;
     std::unordered_map<Key, Pending, KeyHash> pending_;
-    std::map<Asker, std::size_t> pendingPerAsker_;
+    std::map<Asker, Share> pendingPerAsker_;
+    std::map<SocketKey, Share> pendingPerSocket_;
+    std::uint64_t asked_ = 0;
     std::unordered_map<std::array<std::uint8_t, 16>, std::vector<Name>, AddressHash> names_;
     Clock::time_point lastPrune_{};
 };

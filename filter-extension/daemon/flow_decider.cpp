@@ -58,6 +58,13 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         }
         names = names_->namesOf(a);
     }
+    // No name is known for the address (none learned, or forgotten): rules naming hosts cannot match it, and the
+    // rules by address decide; said, limited.
+    if (names.isEmpty() && names_ && rules->namesHosts())
+        unnamed_.write(QStringLiteral("no host name is known for %1: rules naming hosts do not match it, the rules by "
+                                      "address decide")
+                           .arg(address),
+                       now);
     flow.host = names.isEmpty() ? address : names.takeFirst();
     flow.hostAliases = names;
     if (flow.host != address) flow.hostAliases << address;

@@ -32,6 +32,7 @@
 // judged again at its next packet; a flow the user answered about keeps that answer when no rule covers it.
 
 #include "filter-extension/daemon/dns_names.h"
+#include "filter-extension/daemon/filter_log.h"
 #include "filter-extension/daemon/flow_identity.h"
 #include "filter-extension/daemon/flow_marks.h"
 #include "filter-extension/rules/rules_reader.h"
@@ -131,6 +132,11 @@ private:
     std::unordered_map<FlowKey, Recent, FlowKeyHash> recent_;
     std::multimap<Clock::time_point, quint64> deadlines_;
     std::optional<Clock::time_point> lastOverflowLog_;
+    // Flows whose address carries no known name while rules name hosts: the rules by address decide them.
+    LogLimiter unnamed_{LogLevel::info, "filter",
+                        QStringLiteral("%1 more flow(s) with no known host name decided by the rules by address in the "
+                                       "last minute"),
+                        5};
     Clock::time_point lastPrune_{};
 };
 

@@ -1,5 +1,7 @@
 #include "filter-extension/daemon/kernel_flow_owners.h"
 
+#include "filter-extension/daemon/process_executable.h"
+
 #include <algorithm>
 #include <cstring>
 #include <netinet/in.h>
@@ -31,7 +33,10 @@ void KernelFlowOwnerLookup::addHolders(FlowOwners& owners, const tc_process* hol
         const std::pair<std::uint32_t, std::uint64_t> exe{p.exe_dev, p.exe_ino};
         if (std::find(looked_.begin(), looked_.end(), exe) != looked_.end()) return;
         looked_.push_back(exe);
-        const std::optional<QString> name = records_.executableName(p.exe_dev, p.exe_ino);
+        // The path the kernel gives for the process now, while it is the recorded one running the recorded file;
+        // else the name recorded for the file.
+        std::optional<QString> name = runningExecutableName(pid_t(p.tgid), p.start, p.exe_dev, p.exe_ino);
+        if (!name) name = records_.executableName(p.exe_dev, p.exe_ino);
         if (!name)
             owners.unknownHolder = true;
         else if (std::find(owners.executables.begin(), owners.executables.end(), *name) == owners.executables.end())

@@ -177,4 +177,34 @@ RulesDecodeResult decodeRules(const QByteArray& json)
     return result;
 }
 
+namespace {
+
+bool sameEffect(const FilterRule& a, const FilterRule& b)
+{
+    return a.action == b.action && a.appName == b.appName && a.appBundleID == b.appBundleID && a.host == b.host &&
+           a.port == b.port;
+}
+
+}  // namespace
+
+bool onlyTightens(const std::vector<FilterRule>& before, const std::vector<FilterRule>& after)
+{
+    // Walks `after`, matching each rule to the next rule of `before` that has the same effect, past allow rules
+    // only (they may go); a rule with no such match must be a new block. Whatever is found is such an edit, so
+    // a true answer is never wrong (a tightening change found otherwise only costs the user a prompt).
+    std::size_t i = 0;
+    for (const FilterRule& rule : after) {
+        std::size_t k = i;
+        while (k < before.size() && !sameEffect(before[k], rule) && before[k].action == FilterRule::Action::allow) ++k;
+        if (k < before.size() && sameEffect(before[k], rule)) {
+            i = k + 1;
+        } else if (rule.action != FilterRule::Action::block) {
+            return false;
+        }
+    }
+    for (; i < before.size(); ++i)
+        if (before[i].action == FilterRule::Action::block) return false;
+    return true;
+}
+
 }  // namespace tc::filter

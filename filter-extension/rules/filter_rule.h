@@ -74,6 +74,13 @@ bool programConditionHolds(const FilterRule& rule, const std::optional<QString>&
 // (rule_index.h) answers without walking.
 std::optional<std::size_t> firstMatch(const std::vector<FilterRule>& rules, const FlowDescription& flow);
 
+// Whether `after` only tightens `before`: no flow that `before` blocks is let through or asked about under
+// `after`. Rules decide by the first match, so this holds when `after` is `before` with block rules put in
+// anywhere and allow rules taken out, the rest in the same order (a rule is the same when its action and
+// conditions are; its id, note and date aside). Any other change (an allow added, a block removed or weakened,
+// rules reordered, the set replaced) loosens.
+bool onlyTightens(const std::vector<FilterRule>& before, const std::vector<FilterRule>& after);
+
 // Canonical forms used by every comparison: NFC for texts; for hosts also lower case without one trailing dot;
 // for application names also each character case-folded (simple Unicode folding, one character for one), so that
 // "contains, letter case aside" is plain containment of the folded forms.

@@ -1,11 +1,19 @@
 #include "filter-extension/rules/rule_index.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 
 namespace tc::filter {
 
 namespace {
 bool present(const std::optional<QString>& s) { return s && !s->isEmpty(); }
+
+bool isAddressText(const QString& host)
+{
+    const QByteArray text = host.toLatin1();
+    unsigned char buffer[16];
+    return inet_pton(AF_INET, text.constData(), buffer) == 1 || inet_pton(AF_INET6, text.constData(), buffer) == 1;
+}
 }  // namespace
 
 void RuleIndex::PortFirst::add(Slot rule, const std::optional<qint64>& port)
@@ -43,6 +51,7 @@ void RuleIndex::add(Slot i)
     if (!rule.hasCondition() || present(rule.appBundleID)) return;
     const QString host = rule.host ? canonicalHost(*rule.host) : QString();
     Bucket& bucket = host.isEmpty() ? anyHost_ : byHost_[host];
+    if (!host.isEmpty() && !namesHosts_ && !isAddressText(host)) namesHosts_ = true;
     if (!present(rule.appName)) {
         bucket.plain.add(i, rule.port);
         return;

@@ -51,6 +51,9 @@ public:
 
     const std::vector<FilterRule>& rules() const { return rules_; }
     std::size_t size() const { return rules_.size(); }
+    // Whether a rule's host condition is a name (not an address): such a rule matches a flow only when the flow's
+    // address is known to carry a name.
+    bool namesHosts() const { return namesHosts_; }
 
     // What the rules say about one flow (its host, host aliases and port; flow.appName is not read), whichever
     // program it turns out to be: the buckets the flow reaches, found once. Valid while the index lives.
@@ -94,6 +97,7 @@ private:
     std::vector<FilterRule> rules_;
     Bucket anyHost_;
     QHash<QString, Bucket> byHost_;
+    bool namesHosts_ = false;
 };
 
 }  // namespace tc::filter

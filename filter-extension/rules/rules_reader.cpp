@@ -1,6 +1,10 @@
 #include "filter-extension/rules/rules_reader.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <poll.h>
@@ -25,9 +29,15 @@ QString boundProblem(const RulesDecodeResult& decoded)
 }  // namespace
 
 RulesReader::RulesReader(QString path, Report report)
-    : path_(std::move(path)), owner_(geteuid()), report_(std::move(report)),
+    : path_(std::move(path)), keptPath_(keptRulesPath(path_)), owner_(geteuid()), report_(std::move(report)),
       current_(std::make_shared<const RuleIndex>())
 {}
+
+QString RulesReader::keptRulesPath(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.filter/") + info.fileName();
+}
 
 RulesReader::~RulesReader()
 {
@@ -47,6 +57,13 @@ RulesReader::Snapshot RulesReader::current() const
 
 void RulesReader::publish(std::vector<FilterRule> rules)
 {
+    // At most one new index per kMinPublishInterval, however fast the rules change: the caller (the watcher or the
+    // control thread, never a packet) waits out the rest of the interval, and changes that arrive meanwhile are
+    // read as one. Every new index makes the decider judge the marked flows again.
+    const auto now = std::chrono::steady_clock::now();
+    if (lastPublish_ && now - *lastPublish_ < kMinPublishInterval)
+        std::this_thread::sleep_for(kMinPublishInterval - (now - *lastPublish_));
+    lastPublish_ = std::chrono::steady_clock::now();
     // Built before the lock is taken: flows go on with the old rules meanwhile.
     Snapshot next = std::make_shared<const RuleIndex>(std::move(rules));
     std::lock_guard guard(currentLock_);
@@ -58,6 +75,74 @@ void RulesReader::report(ReportKind kind, const QString& message) const
     if (report_) report_(kind, QStringLiteral("rules file %1: %2").arg(path_, message));
 }
 
+namespace {
+
+// Why the kept copy's folder is not one only `owner` may enter (a real folder, theirs, 0700), or empty.
+QString keptFolderProblem(const QByteArray& folder, uid_t owner)
+{
+    struct stat st {};
+    if (lstat(folder.constData(), &st) != 0)
+        return QStringLiteral("%1: %2").arg(QFile::decodeName(folder), QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 is not a folder").arg(QFile::decodeName(folder));
+    if (st.st_uid != owner || (st.st_mode & 077) != 0)
+        return QStringLiteral("%1 is not a folder only uid %2 may enter").arg(QFile::decodeName(folder)).arg(owner);
+    return {};
+}
+
+}  // namespace
+
+bool RulesReader::loadKept()
+{
+    keptTried_ = true;
+    const QByteArray folder = QFile::encodeName(QFileInfo(keptPath_).absolutePath());
+    if (!keptFolderProblem(folder, owner_).isEmpty()) return false;
+    const TrustedRead read = readTrustedFile(keptPath_, owner_, kMaxRulesFileBytes);
+    if (read.status != TrustedRead::Status::ok) return false;
+    RulesDecodeResult decoded = decodeRules(read.bytes);
+    if (decoded.damaged() || !boundProblem(decoded).isEmpty()) return false;
+    keptBytes_ = read.bytes;
+    good_ = true;
+    publish(std::move(decoded.rules));
+    return true;
+}
+
+void RulesReader::keep(const QByteArray& bytes)
+{
+    if (keptTried_ && bytes == keptBytes_ && !keptBytes_.isNull()) return;
+    keptTried_ = true;
+    const QByteArray folder = QFile::encodeName(QFileInfo(keptPath_).absolutePath());
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        keptBytes_ = {};
+    }
+    QString problem = keptFolderProblem(folder, owner_);
+    if (problem.isEmpty()) {
+        if (const std::optional<QString> error = replaceFile(keptPath_, bytes, 0600)) problem = *error;
+    }
+    if (!problem.isEmpty()) {
+        keptBytes_ = {};
+        if (problem != keepProblem_)
+            report(ReportKind::problem,
+                   QStringLiteral("the filter's own copy of the last good rules is not kept: %1").arg(problem));
+        keepProblem_ = problem;
+        return;
+    }
+    keepProblem_.clear();
+    keptBytes_ = bytes;
+}
+
+void RulesReader::refuse(const QString& why)
+{
+    // At start the filter's own copy stands in for a file it refuses.
+    if (!good_ && !keptTried_) loadKept();
+    if (good_) {
+        report(ReportKind::problem, QStringLiteral("refused: %1; the last good rules (%2) stay in force")
+                                        .arg(why, countText(current()->size())));
+        return;
+    }
+    publish({});
+    report(ReportKind::problem, QStringLiteral("refused: %1; no good rules were ever read, so no rules apply").arg(why));
+}
+
 void RulesReader::refresh()
 {
     std::lock_guard guard(loadLock_);
@@ -65,38 +150,32 @@ void RulesReader::refresh()
     if (read_ && version == version_) return;
     read_ = true;
     version_ = version;
-    auto none = [this](ReportKind kind, const QString& message) {
-        publish({});
-        report(kind, message);
-    };
-    auto keep = [this](const QString& why) {
-        report(ReportKind::problem,
-               QStringLiteral("refused: %1; the rules in force (%2) stay").arg(why, countText(current()->size())));
-    };
     const TrustedRead read = readTrustedFile(path_, owner_, kMaxRulesFileBytes);
     switch (read.status) {
     case TrustedRead::Status::ok: break;
-    case TrustedRead::Status::missing: return none(ReportKind::loaded, QStringLiteral("absent; no rules apply"));
-    case TrustedRead::Status::untrusted:
-        return none(ReportKind::problem, QStringLiteral("ignored: it %1; no rules apply").arg(read.problem));
-    case TrustedRead::Status::tooLarge: return keep(read.problem);
-    case TrustedRead::Status::failed:
-        return none(ReportKind::problem, QStringLiteral("unreadable: %1; no rules apply").arg(read.problem));
+    case TrustedRead::Status::missing:
+        // No file is no rules, a state as good as any: it is kept like one.
+        publish({});
+        good_ = true;
+        keep("[]");
+        return report(ReportKind::loaded, QStringLiteral("absent; no rules apply"));
+    case TrustedRead::Status::untrusted: return refuse(QStringLiteral("it %1").arg(read.problem));
+    case TrustedRead::Status::tooLarge: return refuse(read.problem);
+    case TrustedRead::Status::failed: return refuse(QStringLiteral("unreadable: %1").arg(read.problem));
     }
-    if (const QString folder = untrustedFolderReason(path_, owner_); !folder.isEmpty())
-        return none(ReportKind::problem, QStringLiteral("ignored: %1; no rules apply").arg(folder));
+    if (const QString folder = untrustedFolderReason(path_, owner_); !folder.isEmpty()) return refuse(folder);
     RulesDecodeResult decoded = decodeRules(read.bytes);
-    if (decoded.unreadable) return none(ReportKind::problem, QStringLiteral("not a rules document; no rules apply"));
-    if (const QString bound = boundProblem(decoded); !bound.isEmpty()) return keep(bound);
-    if (decoded.skipped > 0)
-        report(ReportKind::problem,
-               QStringLiteral("%1 rule(s) could not be read and were skipped").arg(decoded.skipped));
+    if (decoded.unreadable) return refuse(QStringLiteral("not a rules document"));
+    if (decoded.skipped > 0) return refuse(QStringLiteral("%1 rule(s) in it do not read").arg(decoded.skipped));
+    if (const QString bound = boundProblem(decoded); !bound.isEmpty()) return refuse(bound);
     const std::size_t count = decoded.rules.size();
     publish(std::move(decoded.rules));
+    good_ = true;
+    keep(read.bytes);
     report(ReportKind::loaded, QStringLiteral("%1 in force").arg(countText(count)));
 }
 
-RulesReader::Replaced RulesReader::replace(const QByteArray& bytes)
+RulesReader::Replaced RulesReader::replace(const QByteArray& bytes, bool loosenAuthorized)
 {
     auto refused = [](const QString& why) { return Replaced{false, why, 0}; };
     if (bytes.size() > kMaxRulesFileBytes)
@@ -111,6 +190,11 @@ RulesReader::Replaced RulesReader::replace(const QByteArray& bytes)
     std::lock_guard guard(loadLock_);
     if (const QString folder = untrustedFolderReason(path_, owner_); !folder.isEmpty())
         return refused(QStringLiteral("the rules file is not written: %1").arg(folder));
+    if (!loosenAuthorized && !onlyTightens(current()->rules(), decoded.rules)) {
+        Replaced r = refused(QStringLiteral("the change loosens the rules and was not confirmed"));
+        r.needsAuthorization = true;
+        return r;
+    }
     // Rules of the file in place that did not all read are kept before it is replaced.
     const TrustedRead old = readTrustedFile(path_, owner_, kMaxRulesFileBytes);
     if (old.status == TrustedRead::Status::ok && decodeRules(old.bytes).damaged()) {
@@ -123,6 +207,8 @@ RulesReader::Replaced RulesReader::replace(const QByteArray& bytes)
     version_ = fileVersion(path_);
     const std::size_t count = decoded.rules.size();
     publish(std::move(decoded.rules));
+    good_ = true;
+    keep(bytes);
     report(ReportKind::loaded, QStringLiteral("%1 in force").arg(countText(count)));
     return {true, {}, count};
 }

@@ -126,6 +126,11 @@ std::optional<RuleSaveResult> decodeRulesReplaced(const QByteArray& datagram)
     const QJsonValue ok = o.value(QStringLiteral("ok"));
     if (o.value(QStringLiteral("op")).toString() != QLatin1String("rulesReplaced") || !ok.isBool()) return std::nullopt;
     if (ok.toBool()) return RuleSaveResult{};
+    // The user did not confirm, at the system's password prompt, a change that loosens the rules.
+    if (o.value(QStringLiteral("confirmed")) == QJsonValue(false))
+        return RuleSaveResult{RuleSaveResult::Status::refused,
+                              QStringLiteral("The change was not made: it loosens the firewall's rules, and it was not "
+                                             "confirmed with your password.")};
     const QString why = o.value(QStringLiteral("error")).toString();
     return RuleSaveResult{RuleSaveResult::Status::refused,
                           QStringLiteral("The filter refused the rules: %1.")

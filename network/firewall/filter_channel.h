@@ -10,7 +10,7 @@
 //
 // UnixRulesWriter: the rule store's writer. It reaches the control socket the same way, hands the new rules file
 // over as a sealed memfd in {"op":"replaceRules"} and waits (on the caller's thread, bounded) for the filter's
-// {"op":"rulesReplaced",…}.
+// {"op":"rulesReplaced",…}; a change the user did not confirm at the password prompt is a refused change.
 
 #include "network/firewall/decision_channel.h"
 #include "network/firewall/filter_rule_store.h"
@@ -78,7 +78,9 @@ class UnixRulesWriter : public FilterRulesWriter {
 public:
     struct Settings {
         FilterEndpoint endpoint;
-        int answerTimeoutMs = 30000;  // the filter reads, checks and writes the file before it answers
+        // The filter reads, checks and writes the file before it answers, and for a change that loosens the rules
+        // first waits for the user's password (up to 2 minutes).
+        int answerTimeoutMs = 150000;
     };
     explicit UnixRulesWriter(Settings settings) : settings_(std::move(settings)) {}
     RuleSaveResult replaceRules(const QByteArray& fileBytes) override;

@@ -21,9 +21,10 @@ namespace tc {
 
 // The cumulative counters of one process.
 struct ProcessBytes {
-    QString name;
+    QString name;  // the executable's file name (never the name a process gives itself)
     qint64 bytesIn = 0;
     qint64 bytesOut = 0;
+    int sharedSockets = 0;  // sockets it holds that other processes hold too (each counted once, for its maker)
 };
 
 // The remote end of one connected socket.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -257,11 +258,35 @@ std::map<qint32, std::vector<quint64>> LinuxConnectionSource::socketInodes() con
 
 namespace {
 
+// A process is named by the file of the executable the kernel gives for it (/proc/<pid>/exe), never by the name it
+// gives itself (its comm, which prctl(PR_SET_NAME) sets, or its argv). Where the kernel will not show it: "pid <n>".
 QString processName(const QString& procRoot, qint32 pid)
 {
-    const std::optional<QByteArray> comm =
-        readSmallRegularFile(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/comm"), 4096);
-    return comm ? QString::fromUtf8(*comm).trimmed() : QString();
+    const QByteArray link = pathBytes(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/exe"));
+    char target[4096];
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    if (n <= 0 || n >= ssize_t(sizeof target)) return QStringLiteral("pid %1").arg(pid);
+    QByteArray path(target, int(n));
+    if (path.endsWith(" (deleted)")) path.chop(10);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QString name = QFile::decodeName(slash < 0 ? path : path.mid(slash + 1));
+    return name.isEmpty() ? QStringLiteral("pid %1").arg(pid) : name;
+}
+
+// The start time of a process (clock ticks since boot), from /proc/<pid>/stat; none when it cannot be read.
+std::optional<quint64> startTime(const QString& procRoot, qint32 pid)
+{
+    const std::optional<QByteArray> stat =
+        readSmallRegularFile(procRoot + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"), 4096);
+    if (!stat) return std::nullopt;
+    // The name may hold spaces and parentheses: fields count from the last ')'; the start time is field 22.
+    const qsizetype close = stat->lastIndexOf(')');
+    if (close < 0) return std::nullopt;
+    const QList<QByteArray> fields = stat->mid(close + 2).split(' ');
+    if (fields.size() < 20) return std::nullopt;
+    bool ok = false;
+    const quint64 start = fields[19].toULongLong(&ok);
+    return ok ? std::optional<quint64>(start) : std::nullopt;
 }
 
 qint64 clampedCounter(quint64 sum) { return sum > quint64(INT64_MAX) ? INT64_MAX : qint64(sum); }
@@ -277,20 +302,52 @@ std::map<qint32, ProcessBytes> LinuxConnectionSource::sampleProcessBytes()
     for (const KernelSocket& s : sockets) {
         if (!staysOnMachine(s, own)) byInode[s.inode] = &s;
     }
+    // Each socket counts once, for the process that made it: of the processes holding it, the one that has run
+    // longest (a socket is inherited or handed on by its maker, and only to processes alive then; the lowest pid
+    // on a tie). The others are told it is shared.
+    std::map<quint64, std::vector<qint32>> holders;
+    const std::map<qint32, std::vector<quint64>> held = socketInodes();
+    for (const auto& [pid, inodes] : held)
+        for (quint64 inode : inodes)
+            if (byInode.count(inode)) {
+                std::vector<qint32>& h = holders[inode];
+                if (h.empty() || h.back() != pid) h.push_back(pid);  // one entry per process
+            }
+    std::map<qint32, std::optional<quint64>> starts;
+    auto startOf = [&](qint32 pid) {
+        const auto it = starts.find(pid);
+        return it != starts.end() ? it->second : (starts[pid] = startTime(procRoot_, pid));
+    };
+    std::map<quint64, qint32> maker;
+    for (const auto& [inode, pids] : holders) {
+        qint32 first = pids.front();
+        for (qint32 pid : pids) {
+            const std::optional<quint64> a = startOf(pid), b = startOf(first);
+            if (a && (!b || *a < *b)) first = pid;
+        }
+        maker[inode] = first;
+    }
     std::map<qint32, ProcessBytes> out;
-    for (const auto& [pid, inodes] : socketInodes()) {
+    for (const auto& [pid, descriptors] : held) {
+        // A socket a process holds under several descriptors is one socket.
+        std::vector<quint64> inodes = descriptors;
+        std::sort(inodes.begin(), inodes.end());
+        inodes.erase(std::unique(inodes.begin(), inodes.end()), inodes.end());
         quint64 in = 0;
         quint64 sent = 0;
         bool any = false;
+        int shared = 0;
         for (quint64 inode : inodes) {
             const auto it = byInode.find(inode);
             if (it == byInode.end()) continue;
+            if (holders[inode].size() > 1) ++shared;
+            if (maker[inode] != pid) continue;
             any = true;
             in = (in + it->second->bytesReceived < in) ? UINT64_MAX : in + it->second->bytesReceived;
             sent = (sent + it->second->bytesAcked < sent) ? UINT64_MAX : sent + it->second->bytesAcked;
         }
-        if (!any) continue;
-        out[pid] = ProcessBytes{processName(procRoot_, pid), clampedCounter(in), clampedCounter(sent)};
+        if (!any && shared == 0) continue;
+        out[pid] = ProcessBytes{processName(procRoot_, pid), clampedCounter(in), clampedCounter(sent), shared};
     }
     return out;
 }

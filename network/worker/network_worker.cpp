@@ -82,7 +82,8 @@ NetworkConnectionData NetworkWorker::fetchConnections()
                 knownDestinations_.insert(c.remoteHost);
             }
         }
-        if (inRate > 0 || outRate > 0 || bytes.bytesIn > 0 || bytes.bytesOut > 0 || !destinations.empty()) {
+        if (inRate > 0 || outRate > 0 || bytes.bytesIn > 0 || bytes.bytesOut > 0 || !destinations.empty() ||
+            bytes.sharedSockets > 0) {
             ProcessNetworkUsage usage;
             usage.pid = pid;
             usage.processName = bytes.name;
@@ -91,6 +92,7 @@ NetworkConnectionData NetworkWorker::fetchConnections()
             usage.totalBytesIn = bytes.bytesIn;
             usage.totalBytesOut = bytes.bytesOut;
             usage.connectionCount = qint64(destinations.size());
+            usage.sharedSockets = bytes.sharedSockets;
             usage.destinations = std::move(destinations);
             records.push_back(std::move(usage));
         }

@@ -5,8 +5,10 @@
 // in a private mount namespace.
 
 #include "filter-extension/daemon/nft_table.h"
+#include "filter-extension/rules/rules_reader.h"
 #include "platform/root_owned_path.h"
 #include "tests/support/fixture_root.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -165,6 +167,17 @@ protected:
         }
         QDir().mkpath(runFolder);
         chmod(QFile::encodeName(runFolder).constData(), 0755);  // other users reach the control socket
+        // polkit's authority, played by the helper on a private bus that stands for the system bus (the filter
+        // finds it through DBUS_SYSTEM_BUS_ADDRESS): the user at the prompt confirms unless a test says otherwise.
+        ASSERT_TRUE(bus.ok()) << "no private bus (dbus-daemon)";
+        userAnswers(true);
+        polkit.start(helper, {QStringLiteral("polkit"), bus.address(), answerFile});
+        ASSERT_TRUE(polkit.waitForStarted());
+        ASSERT_TRUE(waitForText(polkit, polkitSeen, QStringLiteral("authority ready"), 10000, false))
+            << polkitSeen.toStdString() << polkit.readAllStandardError().toStdString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
+        daemon.setProcessEnvironment(env);
         // A copy of the helper under another name: a program the rules about "filter_e2e_helper" do not name.
         ASSERT_TRUE(QFile::copy(helper, other));
         chmod(QFile::encodeName(other).constData(), 0755);
@@ -172,7 +185,7 @@ protected:
 
     void TearDown() override
     {
-        for (QProcess* p : {&decider, &daemon, &listener, &listener6, &udpListener, &extra, &extra2}) {
+        for (QProcess* p : {&decider, &daemon, &listener, &listener6, &udpListener, &extra, &extra2, &polkit}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(5000);
@@ -183,6 +196,24 @@ protected:
     }
 
     int ip(const QStringList& args) { return run(QStringLiteral("/usr/sbin/ip"), args).exitCode; }
+
+    // What the user answers at polkit's prompt from now on.
+    void userAnswers(bool confirm)
+    {
+        QFile f(answerFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(confirm ? "grant\n" : "refuse\n");
+    }
+    // The questions polkit's authority was asked so far, one line each.
+    QStringList polkitChecks()
+    {
+        polkit.waitForReadyRead(200);
+        polkitSeen += QString::fromUtf8(polkit.readAllStandardOutput());
+        QStringList checks;
+        for (const QString& line : polkitSeen.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("check "))) checks << line;
+        return checks;
+    }
     ToolRun inClient(const QStringList& command, const QByteArray& input = {}, int timeoutMs = 30000)
     {
         return run(QStringLiteral("/usr/sbin/ip"),
@@ -394,6 +425,8 @@ protected:
             if (!QFile::copy(helper, copy)) return QStringLiteral("cannot copy the helper");
             chmod(QFile::encodeName(copy).constData(), 0755);
         }
+        if (!QFile::copy(QStringLiteral(TC_FILTER_E2E_PRELOAD), preload)) return QStringLiteral("cannot copy the library");
+        chmod(QFile::encodeName(preload).constData(), 0755);
         return {};
     }
 
@@ -447,6 +480,11 @@ protected:
     QString other = dir.file(QStringLiteral("e2e_marker"));
     QString servedHelper = dir.file(QStringLiteral("bin/filter_e2e_helper"));
     QString application = dir.file(QStringLiteral("bin/e2e_application"));
+    QString preload = dir.file(QStringLiteral("bin/libe2e_preload.so"));  // what a program of the user loads into it
+    test::PrivateBus bus;
+    QString answerFile = dir.file(QStringLiteral("polkit-answer"));
+    QProcess polkit;
+    QString polkitSeen;
     QString server, client, queue;
     bool madeServer = false, madeClient = false, filterMakesTable = true;
     std::optional<filter::TableKind> testTable;
@@ -472,19 +510,25 @@ TEST_F(FilterEndToEndTest, RulesDecideAndOnlyATrustedFileCounts)
     writeRules("[]");
     EXPECT_TRUE(connectTo(7001, 5).connected) << "an atomic rewrite lifts the rule";
 
-    writeRules(kBlockPort7001, 0664);
-    EXPECT_TRUE(connectTo(7001, 5).connected) << "a group-writable rules file is ignored";
+    // A file the filter cannot trust lifts nothing: the last good rules stay.
+    writeRules(kBlockPort7001);
+    writeRules("[]", 0664);
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "a group-writable rules file is refused";
+    EXPECT_TRUE(daemonLogged(QStringLiteral("it is writable by group or others; the last good rules (1 rule) stay")))
+        << daemonLog.toStdString();
 
-    QFile::remove(rulesPath);
     const QString elsewhere = rulesFolder + QStringLiteral("/elsewhere.json");
     QFile f(elsewhere);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(kBlockPort7001);
+    f.write("[]");
     f.close();
     chmod(QFile::encodeName(elsewhere).constData(), 0644);
-    ASSERT_TRUE(QFile::link(elsewhere, rulesPath));
-    EXPECT_TRUE(connectTo(7001, 5).connected) << "a symlinked rules file is ignored";
-    EXPECT_TRUE(daemonLogged(QStringLiteral("ignored"))) << daemonLog.toStdString();
+    const QString link = rulesFolder + QStringLiteral("/link.json");
+    ASSERT_TRUE(QFile::link(elsewhere, link));
+    ASSERT_EQ(rename(QFile::encodeName(link).constData(), QFile::encodeName(rulesPath).constData()), 0);
+    EXPECT_TRUE(daemonLogged(QStringLiteral("it is a symbolic link; the last good rules (1 rule) stay")))
+        << daemonLog.toStdString();
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "a symlinked rules file is refused";
 }
 
 TEST_F(FilterEndToEndTest, TheApplicationDecidesUnmatchedFlows)
@@ -1035,6 +1079,32 @@ TEST_F(FilterEndToEndTest, NamesComeOnlyFromTheSystemsResolverWhateverOtherProgr
     EXPECT_FALSE(c.connected) << "the flood kept the name from being learned: " << c.output.toStdString();
 }
 
+// The served user's own program floods the system's resolver with 5,000 questions it never answers, each from a
+// socket of its own: learning goes on for that user, a name asked for afterwards is learned and the host rule
+// naming it holds. Before, the flow to the address without a known name is decided by the rules by address, said.
+TEST_F(FilterEndToEndTest, TheServedUsersOwnDnsFloodLeavesAHostBlockRuleInForce)
+{
+    extra.start(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("netns"), QStringLiteral("exec"), server, helper,
+                                                 QStringLiteral("dns"), QStringLiteral("198.18.0.1"),
+                                                 QStringLiteral("blocked.test"), QStringLiteral("198.18.0.1")});
+    QString seen;
+    ASSERT_TRUE(waitForText(extra, seen, QStringLiteral("listening"), 10000, false));
+    writeRules(kBlockHostByName);
+    startService();
+    // The service serves uid 0: the test's own programs are the served user's.
+    const ToolRun flood = inClient(
+        {helper, QStringLiteral("flood"), QStringLiteral("198.18.0.1"), QStringLiteral("5000"), QStringLiteral("each")});
+    ASSERT_EQ(flood.exitCode, 0) << flood.output.toStdString();
+    EXPECT_TRUE(connectTo(7001, 5).connected) << "the address alone is not the name";
+    EXPECT_TRUE(daemonLogged(QStringLiteral("no host name is known for 198.18.0.1: rules naming hosts do not match it")))
+        << daemonLog.toStdString();
+    const ToolRun resolved =
+        inClient({helper, QStringLiteral("resolve"), QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test")});
+    ASSERT_EQ(resolved.exitCode, 0) << resolved.output.toStdString();
+    const Connect c = connectTo(7001, 2);
+    EXPECT_FALSE(c.connected) << "the served user's flood kept the name from being learned: " << c.output.toStdString();
+}
+
 // The shipped program in its service mode makes the table this kernel takes, says which, decides with it, and
 // on stop removes exactly what it made: other programs' rules in the same places stay.
 TEST_F(FilterEndToEndTest, TheShippedServiceMakesItsOwnTableAndRemovesExactlyIt)
@@ -1247,13 +1317,192 @@ TEST_F(FilterEndToEndTest, AnOversizedRulesFileIsRefusedWithoutAStall)
     f.close();
     chmod(QFile::encodeName(big).constData(), 0644);
     ASSERT_EQ(rename(QFile::encodeName(big).constData(), QFile::encodeName(rulesPath).constData()), 0);
-    EXPECT_TRUE(daemonLogged(QStringLiteral("more than the 16 MiB allowed; the rules in force (1 rule) stay")))
+    EXPECT_TRUE(daemonLogged(QStringLiteral("more than the 16 MiB allowed; the last good rules (1 rule) stay in force")))
         << daemonLog.toStdString();
     // A read of the file would take tens of seconds; the helper's own start takes up to a few on a busy machine.
     const Connect other = connectTo(7002, 15);
     EXPECT_TRUE(other.connected);
     EXPECT_LT(other.ms, 10000);
     EXPECT_FALSE(connectTo(7001, 2).connected) << "the last good rules stay";
+}
+
+// A program of the served user takes over the application's connection: a child connects and execs the
+// application at once while the program sends new rules (none) on the child's connection (the exec race), or the
+// program runs the application with its own library loaded (LD_PRELOAD), which asks from inside the application's
+// process. Loosening the rules takes the user's password at polkit's prompt for the process that connected; the
+// user, who asked for nothing, refuses: the rules stay and the blocked program stays blocked. Tightening asks
+// nobody; the user's own loosening, confirmed, is made.
+TEST_F(FilterEndToEndTest, OnlyTheUsersPasswordLoosensTheRulesWhoeverHoldsTheApplicationsConnection)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    writeRules(kBlockTheHelper);
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+    userAnswers(false);
+
+    const ToolRun race = inClient(asUser(4242) + QStringList{servedHelper, QStringLiteral("exec-race"), socketPath,
+                                                             application, QStringLiteral("30")},
+                                  {}, 180000);
+    EXPECT_TRUE(race.output.startsWith(QLatin1String("accepted 0 "))) << race.output.toStdString();
+    // Every change that got past the check at connect was put to the user for the process that connected.
+    const QStringList asked =
+        race.output.section(QLatin1String(" asked"), 1).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList afterRace = polkitChecks();
+    for (const QString& pid : asked) {
+        EXPECT_TRUE(afterRace.join(QLatin1Char('\n')).contains(QStringLiteral("pid=%1 ").arg(pid)))
+            << pid.toStdString() << "\n" << polkitSeen.toStdString();
+    }
+    std::cout << "exec race: " << race.output.toStdString();
+
+    const ToolRun injected = inClient(
+        asUser(4242) + QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("LD_PRELOAD=") + preload,
+                                   QStringLiteral("TC_E2E_PRELOAD_SOCKET=") + socketPath,
+                                   QStringLiteral("TC_E2E_PRELOAD_OP=rules"), application, QStringLiteral("idle"),
+                                   QStringLiteral("1")});
+    EXPECT_TRUE(injected.output.contains(QLatin1String(R"("confirmed":false)"))) << injected.output.toStdString();
+    const QStringList checks = polkitChecks();
+    ASSERT_EQ(checks.size(), afterRace.size() + 1) << polkitSeen.toStdString();
+    EXPECT_TRUE(checks.back().startsWith(
+        QLatin1String("check com.morvavandel.TesmirControl.filter.loosen unix-process pid=")))
+        << checks.back().toStdString();
+    EXPECT_TRUE(checks.back().contains(QLatin1String(" uid=4242 flags=1 refuse"))) << checks.back().toStdString();
+    EXPECT_FALSE(checks.back().contains(QLatin1String(" start=0 "))) << "the subject carries its start time";
+
+    QFile file(rulesPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray(kBlockTheHelper)) << "the rules file is untouched";
+    file.close();
+    EXPECT_FALSE(connectAs(4242, 7001, 2).connected) << "the blocked program is still blocked";
+
+    // A change that only tightens needs no password.
+    const QByteArray tighter = QByteArray(kBlockTheHelper).chopped(1) +
+                               R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E61","action":"block","port":7003,"createdAt":0}])";
+    const ToolRun tightened = inClient(asUser(4242) + QStringList{application, QStringLiteral("replace-rules"),
+                                                                  socketPath, filterProgram, QString::fromUtf8(tighter)});
+    EXPECT_EQ(tightened.output.trimmed(), QStringLiteral("saved")) << tightened.output.toStdString();
+    EXPECT_EQ(polkitChecks().size(), checks.size()) << "nobody was asked";
+
+    // The application's own change, refused at the prompt, is a refused change; confirmed, it is made.
+    const ToolRun refused = inClient(asUser(4242) + QStringList{application, QStringLiteral("replace-rules"),
+                                                                socketPath, filterProgram, QStringLiteral("[]")});
+    EXPECT_TRUE(refused.output.contains(QLatin1String("not confirmed with your password"))) << refused.output.toStdString();
+    userAnswers(true);
+    const ToolRun confirmed = inClient(asUser(4242) + QStringList{application, QStringLiteral("replace-rules"),
+                                                                  socketPath, filterProgram, QStringLiteral("[]")});
+    EXPECT_EQ(confirmed.output.trimmed(), QStringLiteral("saved")) << confirmed.output.toStdString();
+    EXPECT_TRUE(connectAs(4242, 7001, 5).connected);
+}
+
+// Registering as the decision channel takes the user's password once per run of the application: the
+// application the user confirmed answers the filter's questions, and the same application run with a library of
+// another program (LD_PRELOAD) cannot take its place to answer "allow" for itself.
+TEST_F(FilterEndToEndTest, OnlyTheApplicationTheUserConfirmedAnswersTheFiltersQuestions)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    writeRules("[]");
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+    startDecider(QStringLiteral("reregister-block"), asUser(4242), application);
+    ASSERT_EQ(polkitChecks().size(), 1) << "asked once for both registrations of one run: " << polkitSeen.toStdString();
+
+    userAnswers(false);
+    const ToolRun injected = inClient(
+        asUser(4242) + QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("LD_PRELOAD=") + preload,
+                                   QStringLiteral("TC_E2E_PRELOAD_SOCKET=") + socketPath,
+                                   QStringLiteral("TC_E2E_PRELOAD_OP=register"), application, QStringLiteral("idle"),
+                                   QStringLiteral("1")});
+    EXPECT_TRUE(injected.output.contains(QLatin1String("preload register refused"))) << injected.output.toStdString();
+    EXPECT_EQ(polkitChecks().size(), 2) << polkitSeen.toStdString();
+    const Connect c = connectAs(4242, 7002, 4);
+    EXPECT_FALSE(c.connected) << "the confirmed application still decides: " << c.output.toStdString();
+    EXPECT_TRUE(daemonLogged(QStringLiteral("registration as the decision channel refused"))) << daemonLog.toStdString();
+}
+
+// A rules file the filter cannot trust (another user's) keeps the last good rules in force, said once, also
+// after the filter restarts: the filter applies its own copy, kept where only root may enter.
+TEST_F(FilterEndToEndTest, AnUntrustedRulesFileKeepsTheLastGoodRulesAlsoAcrossARestart)
+{
+    writeRules(kBlockPort7001);
+    startDaemon();
+    ASSERT_FALSE(connectTo(7001, 2).connected);
+    ASSERT_EQ(chown(QFile::encodeName(rulesPath).constData(), 4242, 4242), 0);
+    EXPECT_TRUE(daemonLogged(QStringLiteral("owned by another user; the last good rules (1 rule) stay in force")))
+        << daemonLog.toStdString();
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "the last good rules stay";
+    QThread::msleep(2500);  // the filter looks at the file every second
+    EXPECT_EQ(readDaemonLog().count(QLatin1String("owned by another user")), 1) << "said once";
+
+    daemon.terminate();
+    ASSERT_TRUE(daemon.waitForFinished(10000));
+    daemonLog.clear();
+    startDaemon();
+    EXPECT_TRUE(daemonLog.contains(QLatin1String("the last good rules (1 rule) stay in force")))
+        << daemonLog.toStdString();
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "the filter's own copy is in force after a restart";
+    EXPECT_TRUE(connectTo(7002, 5).connected);
+
+    const QString kept = filter::RulesReader::keptRulesPath(rulesPath);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(QFileInfo(kept).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A storm of rule changes (root renaming a new rules file over the old one, 680 times a second for two seconds) is
+// put in force at most once per 100 ms: every new set makes the marked flows be judged again. The rules in force
+// block throughout.
+TEST_F(FilterEndToEndTest, AStormOfRuleChangesIsPutInForceAtMostOncePer100Ms)
+{
+    writeRules(kBlockPort7001);
+    startDaemon();
+    const qsizetype before = readDaemonLog().count(QLatin1String(" in force"));
+    const QString temp = rulesFolder + QStringLiteral("/.storm.tmp");
+    QElapsedTimer t;
+    t.start();
+    int changes = 0;
+    while (t.elapsed() < 2000) {
+        QFile f(temp);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(kBlockPort7001).chopped(1) +
+                QStringLiteral(R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E60","action":"block","port":%1,"createdAt":0}])")
+                    .arg(10000 + changes)
+                    .toUtf8());
+        f.close();
+        chmod(QFile::encodeName(temp).constData(), 0644);
+        ASSERT_EQ(rename(QFile::encodeName(temp).constData(), QFile::encodeName(rulesPath).constData()), 0);
+        ++changes;
+        while (t.nsecsElapsed() < qint64(changes) * 1000000000 / 680) {}
+    }
+    const qint64 took = t.elapsed();
+    EXPECT_FALSE(connectTo(7001, 2).connected) << "the rules in force block throughout";
+    QThread::msleep(1200);  // the filter looks at the file at least once a second
+    const qsizetype published = readDaemonLog().count(QLatin1String(" in force")) - before;
+    EXPECT_GT(changes, 600);
+    EXPECT_LE(published, took / 100 + 4) << changes << " changes in " << took << " ms";
+    EXPECT_GE(published, 1);
+    EXPECT_TRUE(connectTo(7002, 5).connected) << "no rule names port 7002";
+}
+
+// A program is judged by the path the kernel gives for its process at the time of the flow: the blocked program,
+// run once under another name (a hard link of its file), is blocked when it runs under its own name again.
+TEST_F(FilterEndToEndTest, AProgramRunOnceUnderAHardLinksNameIsJudgedByTheNameItRunsUnderNow)
+{
+    const QString folder = dir.file(QStringLiteral("links"));
+    QDir().mkpath(folder);
+    const QString blocked = folder + QStringLiteral("/filter_e2e_helper");
+    const QString alias = folder + QStringLiteral("/innocent");
+    ASSERT_TRUE(QFile::copy(helper, blocked));
+    chmod(QFile::encodeName(blocked).constData(), 0755);
+    ASSERT_EQ(::link(QFile::encodeName(blocked).constData(), QFile::encodeName(alias).constData()), 0);
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    for (const auto& [program, connects] : {std::pair{alias, true}, std::pair{blocked, false}, std::pair{alias, true}}) {
+        SCOPED_TRACE(program.toStdString());
+        const ToolRun r = inClient(
+            {program, QStringLiteral("connect"), QStringLiteral("198.18.0.1"), QStringLiteral("7001"),
+             QString::number(connects ? 5 : 2)});
+        EXPECT_EQ(r.exitCode == 0, connects) << r.output.toStdString() << readDaemonLog().toStdString();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "filter-extension/daemon/control_service.h"
 #include "filter-extension/daemon/filter_log.h"
 #include "platform/unix_datagram.h"
+#include "platform/unix_peer.h"
 #include "tests/support/fixture_root.h"
 #include "tests/support/test_support.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -45,11 +47,24 @@ protected:
         // (trusted_application_test.cpp checks the path check itself).
         service = std::make_unique<ControlService>(
             loop, uid, exe, [this](quint64 q, std::optional<bool> a) { answers.emplace_back(q, a); },
-            [this](const QByteArray& bytes) {
+            [this](const QByteArray& bytes, bool loosenAuthorized) {
+                std::lock_guard guard(authLock);
                 rulesAsked.push_back(bytes);
+                rulesAuthorized.push_back(loosenAuthorized);
+                if (loosens && !loosenAuthorized) {
+                    RulesReplaced r{false, 0, QStringLiteral("loosens")};
+                    r.needsConfirmation = true;
+                    return r;
+                }
                 return rulesAnswer;
             },
-            [](const QString&) { return QString(); });
+            [](const QString&) { return QString(); },
+            // The user at polkit's prompt.
+            [this](const ProcessSubject& subject) {
+                std::lock_guard guard(authLock);
+                subjects.push_back(subject);
+                return Authorization{grant, true, grant ? QString() : QStringLiteral("the user did not confirm it")};
+            });
         ASSERT_TRUE(service->start(socketPath));
     }
 
@@ -150,8 +165,13 @@ protected:
     EventLoop loop;
     std::unique_ptr<ControlService> service;
     std::vector<std::pair<quint64, std::optional<bool>>> answers;
+    std::mutex authLock;  // the authorizations run on threads of their own
     std::vector<QByteArray> rulesAsked;
+    std::vector<bool> rulesAuthorized;
     RulesReplaced rulesAnswer{true, 3, {}};
+    bool loosens = false;  // the rules handler finds every change loosening
+    bool grant = true;     // the user confirms
+    std::vector<ProcessSubject> subjects;  // asked about
     std::mutex linesLock;  // both threads write lines
     std::vector<QString> lines;
     std::vector<QString> errors;
@@ -347,6 +367,159 @@ TEST_F(ControlServiceTest, RulesChangesAreAnsweredOnTheirConnection)
         }
     }
     for (int fd : {file, pipeEnds[0], pipeEnds[1]}) ::close(fd);
+}
+
+// A change that loosens the rules is put in force only once the user confirmed it, for the process that connected
+// (pid, start time, uid); a tightening one needs no confirmation. The prompt's refusal comes back as a refusal
+// the application can tell apart ("confirmed":false).
+TEST_F(ControlServiceTest, LooseningChangesAndRegistrationsAreConfirmedForTheConnectingProcess)
+{
+    makeService(getuid(), ownExecutable());
+    const int file = memfd_create("rules", MFD_CLOEXEC);
+    ASSERT_EQ(::write(file, "[]", 2), 2);
+    struct Case {
+        const char* name;
+        bool loosens;
+        bool grant;
+        QByteArray reply;
+        std::vector<bool> handlerCalls;  // loosenAuthorized of each call of the rules handler
+        std::size_t asked;               // the user was asked
+    } cases[] = {
+        {"tightening", false, false, R"({"ok":true,"op":"rulesReplaced","rules":3})", {false}, 0},
+        {"loosening, confirmed", true, true, R"({"ok":true,"op":"rulesReplaced","rules":3})", {false, true}, 1},
+        {"loosening, refused", true, false,
+         R"({"confirmed":false,"error":"the change was not confirmed: the user did not confirm it","ok":false,)"
+         R"("op":"rulesReplaced"})",
+         {false}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard guard(authLock);
+            rulesAsked.clear();
+            rulesAuthorized.clear();
+            subjects.clear();
+            loosens = c.loosens;
+            grant = c.grant;
+        }
+        const int control = connectControl();
+        sendWith(control, replaceRulesMessage(), {file});
+        EXPECT_EQ(answerOn(control), c.reply);
+        std::lock_guard guard(authLock);
+        EXPECT_EQ(rulesAuthorized, c.handlerCalls);
+        ASSERT_EQ(subjects.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(subjects[0].pid, getpid());
+            EXPECT_EQ(subjects[0].startTime, processStartTime(getpid()).value_or(0));
+            EXPECT_EQ(subjects[0].uid, getuid());
+        }
+    }
+
+    // Registering as the decision channel: refused, nothing is registered; confirmed, once per run of the
+    // application, however many connections it makes.
+    grant = false;
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    open.push_back(pair[0]);
+    sendWith(connectControl(), registerMessage(), {pair[1]});
+    ::close(pair[1]);
+    EXPECT_TRUE(hungUp(pair[0])) << "the refused registration's descriptor is closed";
+    EXPECT_FALSE(service->hasDecisionMaker());
+    EXPECT_TRUE(pumpUntil([&] { return linesWith("registration as the decision channel refused") == 1; }));
+    grant = true;
+    subjects.clear();
+    registerEndpoint(connectControl());
+    registerEndpoint(connectControl());
+    EXPECT_TRUE(service->hasDecisionMaker());
+    std::lock_guard guard(authLock);
+    EXPECT_EQ(subjects.size(), 1u) << "asked once per run of the application";
+    ::close(file);
+}
+
+// The subject is the process that connected, checked at every message: a connection handed on by a process that
+// has ended, or that now runs another program, changes nothing and asks nobody.
+TEST_F(ControlServiceTest, AConnectionWhoseProcessEndedOrChangedProgramIsRefusedAtItsNextMessage)
+{
+    makeService(getuid(), ownExecutable());
+    loosens = true;
+    const int file = memfd_create("rules", MFD_CLOEXEC);
+    ASSERT_EQ(::write(file, "[]", 2), 2);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(socketPath);
+    std::memcpy(addr.sun_path, p.constData(), std::size_t(p.size()));
+    for (const bool execs : {false, true}) {
+        SCOPED_TRACE(execs ? "the connecting process runs another program" : "the connecting process ended");
+        // The child connects (the filter accepts it: it runs the application) and hands the connection back.
+        int pass[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pass), 0);
+        int ready[2];
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            // System calls only: another thread may hold a lock at the fork.
+            const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(3);
+            char control[CMSG_SPACE(sizeof(int))] = {};
+            char one = 'x';
+            iovec iov{&one, 1};
+            msghdr m{};
+            m.msg_iov = &iov;
+            m.msg_iovlen = 1;
+            m.msg_control = control;
+            m.msg_controllen = sizeof control;
+            cmsghdr* c = CMSG_FIRSTHDR(&m);
+            c->cmsg_level = SOL_SOCKET;
+            c->cmsg_type = SCM_RIGHTS;
+            c->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+            if (sendmsg(pass[1], &m, 0) != 1) _exit(4);
+            char go;
+            if (::read(ready[0], &go, 1) != 1) _exit(5);
+            if (execs) {
+                const char* argv[] = {"sleep", "30", nullptr};
+                execv("/bin/sleep", const_cast<char* const*>(argv));
+            }
+            _exit(0);
+        }
+        ::close(pass[1]);
+        ::close(ready[0]);
+        pollfd handed{pass[0], POLLIN, 0};
+        ASSERT_EQ(poll(&handed, 1, 5000), 1);
+        const std::vector<int> got = receiveUnixDatagram(pass[0], 16, 2).fds;
+        ::close(pass[0]);
+        ASSERT_EQ(got.size(), 1u);
+        const int control = got[0];
+        open.push_back(control);
+        pump();
+        ASSERT_EQ(::write(ready[1], "g", 1), 1);
+        ::close(ready[1]);
+        if (execs) {
+            ASSERT_TRUE(test::pumpUntil([&] {
+                return QFileInfo(QStringLiteral("/proc/%1/exe").arg(child)).symLinkTarget() != ownExecutable();
+            }));
+        } else {
+            ASSERT_EQ(waitpid(child, nullptr, 0), child);
+        }
+        {
+            std::lock_guard guard(authLock);
+            rulesAsked.clear();
+            subjects.clear();
+        }
+        sendWith(control, replaceRulesMessage(), {file});
+        const QByteArray reply = answerOn(control);
+        EXPECT_TRUE(reply.contains(R"("ok":false)")) << reply.constData();
+        EXPECT_TRUE(reply.contains("not the application's")) << reply.constData();
+        EXPECT_TRUE(hungUp(control));
+        std::lock_guard guard(authLock);
+        EXPECT_TRUE(rulesAsked.empty());
+        EXPECT_TRUE(subjects.empty());
+        if (execs) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+    ::close(file);
 }
 
 // Other users connecting and hanging up as fast as they can: each is hung up on, no line each, no error line.

@@ -213,25 +213,44 @@ TEST_F(DnsNamesTest, OnlyTheSystemsResolversNameAddresses)
     }
 }
 
-// One program flooding unanswered questions fills its own user's share, never another user's.
-TEST_F(DnsNamesTest, AFloodOfQuestionsFromOneUserLeavesTheOthersTheirShare)
+// A program flooding unanswered questions never switches learning off, for its own user or another: a flood from
+// one socket turns over that socket's share only; a flood from many sockets turns over its user's share, oldest
+// first, so each new question of the user still waits for its answer.
+TEST_F(DnsNamesTest, AFloodOfUnansweredQuestionsNeverStopsALaterQuestionBeingLearned)
 {
-    for (int i = 0; i < 5000; ++i)
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> floodUid;
+        bool manySockets;
+        std::size_t floodLeft;  // the flooding user's questions waiting afterwards
+    } cases[] = {
+        {"the served user, one socket", 1000, false, DnsNames::kMaxPendingPerSocket},
+        {"the served user, a socket per question", 1000, true, DnsNames::kMaxPendingPerUid},
+        {"another user, a socket per question", 65534, true, DnsNames::kMaxPendingPerUid},
+        {"the kernel's own questions", std::nullopt, true, DnsNames::kMaxPendingPerUid},
+    };
+    std::uint8_t last = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DnsNames fresh;
+        fresh.setServers({v4("10.0.0.1")});
+        for (int i = 0; i < 5000; ++i)
+            fresh.question({v4("10.0.0.2"), v4("10.0.0.1"), std::uint16_t(c.manySockets ? 20000 + i : 20000), 53},
+                           *parse(message(i, false, "noanswer.example")), c.floodUid, t0);
+        EXPECT_EQ(fresh.pendingQuestionsOf(c.floodUid), c.floodLeft);
+        // The served user's own question, asked after the flood, is answered and learned.
+        const std::string address = "198.51.100." + std::to_string(++last);
+        fresh.question(client, *parse(message(7, false, "blocked.example")), 1000, t0);
+        fresh.answer(client,
+                     *parse(message(7, true, "blocked.example", {record(u16(0xc00c), 1, 600, v4Data(address.c_str()))})),
+                     t0);
+        EXPECT_EQ(fresh.namesOf(v4(address.c_str()), t0), QStringList{"blocked.example"});
+    }
+
+    // The shares free as their questions expire.
+    for (int i = 0; i < 2000; ++i)
         names.question({v4("10.0.0.2"), v4("10.0.0.1"), std::uint16_t(20000 + i), 53},
                        *parse(message(i, false, "flood.example")), 65534, t0);
-    EXPECT_EQ(names.pendingQuestionsOf(65534), DnsNames::kMaxPendingPerUid);
-    // The kernel's own questions (no socket) have a share of their own too.
-    for (int i = 0; i < 2000; ++i)
-        names.question({v4("10.0.0.2"), v4("10.0.0.1"), std::uint16_t(1000 + i), 53},
-                       *parse(message(i, false, "kernel.example")), std::nullopt, t0);
-    EXPECT_EQ(names.pendingQuestionsOf(std::nullopt), DnsNames::kMaxPendingPerUid);
-
-    ask(7, "blocked.example", client, 1, 1000);
-    hear(message(7, true, "blocked.example", {record(u16(0xc00c), 1, 600, v4Data("198.51.100.7"))}), client, t0);
-    EXPECT_EQ(names.namesOf(v4("198.51.100.7"), t0), QStringList{"blocked.example"});
-
-    // The flood's share frees as its questions expire.
-    ask(8, "later.example", {v4("10.0.0.2"), v4("10.0.0.1"), 50000, 53}, 1, 65534);
     EXPECT_EQ(names.pendingQuestionsOf(65534), DnsNames::kMaxPendingPerUid);
     names.question({v4("10.0.0.2"), v4("10.0.0.1"), 50001, 53}, *parse(message(9, false, "later.example")), 65534,
                    t0 + 16s);

@@ -165,7 +165,9 @@ TEST_F(RulesReaderTrustTest, AReplacementWithTheSameModificationTimeIsStillRead)
     EXPECT_TRUE(problems.empty());
 }
 
-TEST_F(RulesReaderTrustTest, UntrustedOrUndecodableFilesGiveNoRulesAndAreLoggedOncePerChange)
+// A file the filter cannot take (untrusted, unreadable as rules, damaged) never lifts the rules: the last good ones
+// stay, said once per version of the file; only where no good rules were ever read do none apply, and it says so.
+TEST_F(RulesReaderTrustTest, AFileThatCannotBeTakenKeepsTheLastGoodRulesAndSaysWhyOnce)
 {
     write(path, kOneRule);
     chmod(QFile::encodeName(folder).constData(), 0775);  // group may swap the file
@@ -173,42 +175,95 @@ TEST_F(RulesReaderTrustTest, UntrustedOrUndecodableFilesGiveNoRulesAndAreLoggedO
     EXPECT_EQ(countNow(), 0u);
     ASSERT_EQ(problems.size(), 1u) << "once, not at every flow";
     EXPECT_TRUE(problems[0].contains(QLatin1String("folder"))) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(QLatin1String("no good rules were ever read, so no rules apply")))
+        << problems[0].toStdString();
 
     chmod(QFile::encodeName(folder).constData(), 0755);
-    write(path, "{not json");
-    EXPECT_EQ(countNow(), 0u);
-    EXPECT_EQ(countNow(), 0u);
-    EXPECT_EQ(problems.size(), 2u);
-
+    write(path, kTwoRules);
+    ASSERT_EQ(countNow(), 2u);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        mode_t mode;
+        const char* why;
+    } cases[] = {
+        {"not a rules document", "{not json", 0644, "not a rules document"},
+        {"a rule that does not read", QByteArray(kOneRule).replace("block", "deny"), 0644, "1 rule(s) in it do not read"},
+        {"group-writable", kOneRule, 0664, "writable"},
+        {"unreadable", kOneRule, 0644, ""},
+    };
+    std::size_t said = problems.size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == std::string("unreadable")) {
+            // A folder in the file's place.
+            QFile::remove(path);
+            ASSERT_TRUE(QDir().mkdir(path));
+        } else {
+            write(path, c.bytes);
+            chmod(QFile::encodeName(path).constData(), c.mode);
+        }
+        EXPECT_EQ(countNow(), 2u) << "the last good rules stay";
+        EXPECT_EQ(countNow(), 2u);
+        ASSERT_EQ(problems.size(), said + 1) << "said once";
+        EXPECT_TRUE(problems.back().contains(QLatin1String(c.why))) << problems.back().toStdString();
+        EXPECT_TRUE(problems.back().contains(QLatin1String("the last good rules (2 rules) stay in force")))
+            << problems.back().toStdString();
+        said = problems.size();
+        if (c.name == std::string("unreadable")) ASSERT_TRUE(QDir().rmdir(path));
+    }
     write(path, kOneRule);
     chmod(QFile::encodeName(path).constData(), 0664);
-    EXPECT_EQ(countNow(), 0u) << "group-writable file";
-    EXPECT_EQ(problems.size(), 3u);
+    EXPECT_EQ(countNow(), 2u);
     chmod(QFile::encodeName(path).constData(), 0644);
     EXPECT_EQ(countNow(), 1u) << "a change of mode alone is seen";
-    write(path, kTwoRules);
-    EXPECT_EQ(countNow(), 2u);
-    EXPECT_EQ(problems.size(), 3u);
+
+    // The filter's own copy: in a folder only its user may enter, and what a filter started later applies
+    // while the file is refused.
+    const QString kept = RulesReader::keptRulesPath(path);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(QFileInfo(kept).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    write(path, "{not json");
+    EXPECT_EQ(countNow(), 1u);
+    std::vector<QString> said2;
+    RulesReader restarted{path, [&](RulesReader::ReportKind, const QString& m) { said2.push_back(m); }};
+    restarted.refresh();
+    EXPECT_EQ(restarted.count(), 1u) << "the copy of the last good rules is in force after a restart";
+    ASSERT_EQ(said2.size(), 1u);
+    EXPECT_TRUE(said2[0].contains(QLatin1String("the last good rules (1 rule) stay in force"))) << said2[0].toStdString();
+
+    // A copy in a folder others may enter is not the filter's: it is not taken.
+    chmod(QFile::encodeName(QFileInfo(kept).absolutePath()).constData(), 0755);
+    RulesReader untrustedCopy{path};
+    untrustedCopy.refresh();
+    EXPECT_EQ(untrustedCopy.count(), 0u);
+    chmod(QFile::encodeName(QFileInfo(kept).absolutePath()).constData(), 0700);
 
     // A file of the served user (or anyone but the filter's own user and root) is not the filter's.
     if (geteuid() == 0) {
+        write(path, kTwoRules);
+        ASSERT_EQ(countNow(), 2u);
+        said = problems.size();
         ASSERT_EQ(chown(QFile::encodeName(path).constData(), 1000, 1000), 0);
-        EXPECT_EQ(countNow(), 0u);
-        ASSERT_EQ(problems.size(), 4u);
-        EXPECT_TRUE(problems[3].contains(QLatin1String("owned by another user"))) << problems[3].toStdString();
+        EXPECT_EQ(countNow(), 2u);
+        ASSERT_EQ(problems.size(), said + 1);
+        EXPECT_TRUE(problems.back().contains(QLatin1String("owned by another user"))) << problems.back().toStdString();
 
         // Nor is a file in a folder of theirs, where they may remove it or put another in its place; nothing is
         // written there either.
         ASSERT_EQ(chown(QFile::encodeName(path).constData(), 0, 0), 0);
         ASSERT_EQ(chown(QFile::encodeName(folder).constData(), 1000, 1000), 0);
-        EXPECT_EQ(countNow(), 0u);
-        ASSERT_EQ(problems.size(), 5u);
-        EXPECT_TRUE(problems[4].contains(QLatin1String("its folder is owned by another user")))
-            << problems[4].toStdString();
+        EXPECT_EQ(countNow(), 2u);
+        ASSERT_EQ(problems.size(), said + 2);
+        EXPECT_TRUE(problems.back().contains(QLatin1String("its folder is owned by another user")))
+            << problems.back().toStdString();
         const RulesReader::Replaced replaced = reader.replace(kOneRule);
         EXPECT_FALSE(replaced.ok);
         EXPECT_TRUE(replaced.problem.contains(QLatin1String("folder"))) << replaced.problem.toStdString();
-        EXPECT_EQ(reader.count(), 0u);
+        EXPECT_EQ(reader.count(), 2u);
     }
 }
 
@@ -250,7 +305,7 @@ TEST_F(RulesReaderTrustTest, AFileOverABoundIsRefusedAndTheLastGoodRulesStay)
     EXPECT_LT(t.elapsed(), 1000) << "refused by its size, unread";
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_TRUE(problems[0].contains(
-        QLatin1String("refused: it holds 1.5 GiB, more than the 16 MiB allowed; the rules in force (2 rules) stay")))
+        QLatin1String("refused: it holds 1.5 GiB, more than the 16 MiB allowed; the last good rules (2 rules) stay in force")))
         << problems[0].toStdString();
 
     // One rule too many.
@@ -313,6 +368,53 @@ TEST_F(RulesReaderTrustTest, ReplacementsAreCheckedWrittenAtomicallyAndPutInForc
     chmod(QFile::encodeName(folder).constData(), 0755);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(reader.count(), 2u);
+}
+
+// Which changes need the user's confirmation: anything but block rules put in and allow rules taken out loosens,
+// since the first matching rule decides.
+TEST(OnlyTightensTest, OnlyAddedBlocksAndRemovedAllowsTighten)
+{
+    auto rule = [](FilterRule::Action action, const char* host, qint64 port, const char* note = nullptr) {
+        FilterRule r;
+        r.id = QUuid::createUuid();
+        r.action = action;
+        r.host = QString::fromLatin1(host);
+        r.port = port;
+        if (note) r.note = QString::fromLatin1(note);
+        return r;
+    };
+    const auto block = FilterRule::Action::block;
+    const auto allow = FilterRule::Action::allow;
+    const FilterRule a = rule(allow, "a.test", 443), b = rule(block, "b.test", 443), c = rule(block, "c.test", 80);
+    const std::vector<FilterRule> before{a, b, c};
+    struct Case {
+        const char* name;
+        std::vector<FilterRule> after;
+        bool tightens;
+    } cases[] = {
+        {"unchanged", {a, b, c}, true},
+        {"a block put in first", {rule(block, "d.test", 1), a, b, c}, true},
+        {"a block put in between", {a, b, rule(block, "d.test", 1), c}, true},
+        {"a block put in last", {a, b, c, rule(block, "d.test", 1)}, true},
+        {"an allow taken out", {b, c}, true},
+        {"an allow turned into a block", {rule(block, "a.test", 443), b, c}, true},
+        {"a block's note and date changed", {a, rule(block, "b.test", 443, "note"), c}, true},
+        {"an allow put in", {a, b, c, rule(allow, "d.test", 1)}, false},
+        {"a block taken out", {a, c}, false},
+        {"a block weakened", {a, rule(block, "b.test", 444), c}, false},
+        {"a block turned into an allow", {a, rule(allow, "b.test", 443), c}, false},
+        // Tightening in effect, but not of the one form that is recognised: the user is asked (never the reverse).
+        {"a block moved before an allow", {b, a, c}, false},
+        {"blocks reordered", {a, c, b}, false},
+        {"the set replaced", {rule(block, "e.test", 1)}, false},
+        {"no rules", {}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(onlyTightens(before, k.after), k.tightens);
+    }
+    EXPECT_TRUE(onlyTightens({}, {b})) << "from no rules, a block";
+    EXPECT_FALSE(onlyTightens({}, {a})) << "from no rules, an allow";
 }
 
 TEST(FilterInstallTest, ConfigurationUnitAndTable)

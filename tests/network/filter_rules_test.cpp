@@ -347,17 +347,17 @@ TEST_F(FilterRuleStoreTest, UntrustedFilesReadAsEmpty)
     fresh.refresh();
     EXPECT_EQ(fresh.rules().size(), 1u);
 
-    // A symlink is never followed.
+    // A symlink is never followed: the filter keeps the last good rules it read (its own copy), not the link's.
     QFile::remove(store->filePath());
     QFile real(dir.file("elsewhere.json"));
     ASSERT_TRUE(real.open(QIODevice::WriteOnly));
-    real.write(rules);
+    real.write(QByteArray(rules).replace("]", R"(,{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E60","action":"block","host":"b","createdAt":0}])"));
     real.close();
     ASSERT_TRUE(QFile::link(dir.file("elsewhere.json"), store->filePath()));
     EXPECT_TRUE(store->load().empty());
     filter::RulesReader linked(store->filePath());
     linked.refresh();
-    EXPECT_TRUE(linked.rules().empty());
+    EXPECT_EQ(linked.rules().size(), 1u);
 }
 
 TEST_F(FilterRuleStoreTest, TogglesAndBlockQueries)

@@ -516,6 +516,13 @@ TEST(FilterChannelMessagesTest, RulesAnswersReadOnlyWhenWellFormed)
     }
     EXPECT_EQ(decodeRulesReplaced(R"({"op":"rulesReplaced","ok":false,"error":"too many"})")->message,
               QStringLiteral("The filter refused the rules: too many."));
+    // The password prompt's refusal is a refused change, said as such.
+    const std::optional<RuleSaveResult> unconfirmed =
+        decodeRulesReplaced(R"({"op":"rulesReplaced","ok":false,"error":"x","confirmed":false})");
+    ASSERT_TRUE(unconfirmed);
+    EXPECT_EQ(unconfirmed->status, RuleSaveResult::Status::refused);
+    EXPECT_TRUE(unconfirmed->message.contains(QLatin1String("not confirmed with your password")))
+        << unconfirmed->message.toStdString();
 }
 
 // The store's writer against a filter played by the test: the new file goes over as a sealed memory file, and

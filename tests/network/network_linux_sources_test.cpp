@@ -211,7 +211,7 @@ TEST(NetworkLinuxSourcesTest, SocketsWhoseTrafficStaysOnTheMachineCountForNothin
 {
     test::FixtureTree proc;
     auto process = [&](int pid, const char* name, std::initializer_list<int> inodes) {
-        proc.write(QStringLiteral("%1/comm").arg(pid), QByteArray(name) + "\n");
+        proc.symlink(QStringLiteral("%1/exe").arg(pid), QStringLiteral("/usr/bin/") + QLatin1String(name));
         int fd = 3;
         for (int inode : inodes)
             proc.symlink(QStringLiteral("%1/fd/%2").arg(pid).arg(fd++), QStringLiteral("socket:[%1]").arg(inode));
@@ -249,6 +249,56 @@ TEST(NetworkLinuxSourcesTest, SocketsWhoseTrafficStaysOnTheMachineCountForNothin
     ASSERT_EQ(connections.size(), 1u);
     ASSERT_EQ(connections.at(100).size(), 1u);
     EXPECT_EQ(connections.at(100)[0].remoteHost, QStringLiteral("93.184.216.34"));
+}
+
+// Each socket's bytes count once, for the process that made it (of those holding it, the one that has run
+// longest), and every holder is told the socket is shared; a socket under two descriptors of one process is one.
+// A process is named by its executable, never by the name it gives itself (comm).
+TEST(NetworkLinuxSourcesTest, ASharedSocketCountsOnceForItsMakerAndProcessesGoByTheirExecutable)
+{
+    test::FixtureTree proc;
+    auto process = [&](int pid, const char* exe, const char* comm, quint64 start, std::initializer_list<int> inodes) {
+        if (exe) proc.symlink(QStringLiteral("%1/exe").arg(pid), QString::fromLatin1(exe));
+        proc.write(QStringLiteral("%1/comm").arg(pid), QByteArray(comm) + "\n");
+        QByteArray stat = QByteArray::number(pid) + " (" + comm + ") S";
+        for (int i = 0; i < 18; ++i) stat += " 0";
+        proc.write(QStringLiteral("%1/stat").arg(pid), stat + " " + QByteArray::number(start) + " 0 0\n");
+        int fd = 3;
+        for (int inode : inodes)
+            proc.symlink(QStringLiteral("%1/fd/%2").arg(pid).arg(fd++), QStringLiteral("socket:[%1]").arg(inode));
+    };
+    // The uploader made socket 1 and handed it to a child started later; the child calls itself "firefox".
+    process(300, "/usr/bin/uploader", "uploader", 1000, {1, 1, 2});
+    process(200, "/opt/tools/helper (deleted)", "firefox", 5000, {1});
+    process(400, nullptr, "hidden", 10, {3});  // an executable the kernel will not show
+    auto socket = [](quint64 inode, quint64 in) {
+        KernelSocket s;
+        s.inode = inode;
+        s.connected = true;
+        s.remoteHost = QStringLiteral("93.184.216.34");
+        s.remotePort = 443;
+        s.bytesReceived = in;
+        s.bytesAcked = in * 10;
+        return s;
+    };
+    const std::vector<KernelSocket> sockets = {socket(1, 1300000), socket(2, 7), socket(3, 1)};
+    LinuxConnectionSource source(proc.path(), [&] { return sockets; }, [] { return QSet<QString>{}; });
+    const auto counters = source.sampleProcessBytes();
+    struct Row {
+        qint32 pid;
+        const char* name;
+        qint64 in;
+        int shared;
+    } rows[] = {{300, "uploader", 1300007, 1}, {200, "helper", 0, 1}, {400, "pid 400", 1, 0}};
+    ASSERT_EQ(counters.size(), std::size(rows));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pid);
+        ASSERT_TRUE(counters.count(r.pid));
+        EXPECT_EQ(counters.at(r.pid).name, QString::fromLatin1(r.name));
+        EXPECT_EQ(counters.at(r.pid).bytesIn, r.in);
+        EXPECT_EQ(counters.at(r.pid).bytesOut, r.in * 10);
+        EXPECT_EQ(counters.at(r.pid).sharedSockets, r.shared);
+    }
 }
 
 // The worker of the sweep tests: the real neighbour tables and sweep tool of the calling thread's namespace, no

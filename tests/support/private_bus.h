@@ -16,6 +16,8 @@ public:
     PrivateBus();
     ~PrivateBus();
     bool ok() const { return !address_.isEmpty(); }
+    // The bus's address, for other processes (DBUS_SYSTEM_BUS_ADDRESS of a program the test runs).
+    QString address() const { return address_; }
     // A new connection to the bus under a unique connection name.
     QDBusConnection connect(const QString& name);
 

@@ -18,8 +18,9 @@
 //                                          <ipv4> (time to live 300 s), questions for names starting with
 //                                          "noanswer" not at all, every other question with "no such name"
 //   resolve <server> <name>                asks <server>:53 for the A record of <name>, prints the address
-//   flood <server> <count>                 sends <count> questions for noanswer.test to <server>:53 (each its
-//                                          own message id, one socket), prints "sent"
+//   flood <server> <count> [each]          sends <count> questions for noanswer.test to <server>:53 (each its
+//                                          own message id; one socket, or with "each" a new socket for each),
+//                                          prints "sent"
 //   hold <tcp|udp> <address> <port> <seconds>
 //                                          fork and hold: makes the socket without close-on-exec, forks a child
 //                                          that execs /bin/sleep holding it, then connects (prints "connected" or
@@ -48,6 +49,17 @@
 //                                          asks the filter for new rules as the application does; prints "saved"
 //                                          or "failed <message>"
 //   storm <socket> <count>                 connects to the socket and hangs up, <count> times; prints "done"
+//   exec-race <socket> <program> <tries>   the exec race against the control socket: a child sharing the
+//                                          descriptor table connects a socket this program made and execs
+//                                          <program> idle 10 at once, while this program sends new rules (none)
+//                                          on it; prints "accepted <n> unconfirmed <n>
+//                                          refused <n> asked <pids>" (asked: the pids whose changes reached the
+//                                          user's confirmation)
+//   idle <seconds>                         sleeps
+//   polkit <bus address> <answer file>     plays polkit's authority on the bus: answers each CheckAuthorization
+//                                          by the file's first word ("grant", else refused), printing "check
+//                                          <action> pid=<pid> start=<start time> uid=<uid> flags=<flags>
+//                                          <grant|refuse>"; "authority ready" once on the bus
 // Addresses are IPv4 or IPv6 text; "::ffff:a.b.c.d" makes a dual-stack IPv6 socket that sends IPv4. A datagram
 // refused at the call (EPERM: the filter's kernel part) prints "refused" and counts as the mode's send.
 //   decider <socket> <filter program> <mode>
@@ -62,6 +74,11 @@
 #include "tests/support/build_tree_program.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QFile>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -73,6 +90,7 @@
 #include <poll.h>
 #include <string>
 #include <csignal>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -324,13 +342,18 @@ int resolveMode(char** argv)
 int floodMode(char** argv)
 {
     const Endpoint server = endpointOf(argv[2], 53);
-    const int fd = socketFor(server, SOCK_DGRAM);
+    const bool each = argv[4] && !std::strcmp(argv[4], "each");
+    int fd = socketFor(server, SOCK_DGRAM);
     const int count = std::atoi(argv[3]);
     const std::string name = dnsName("noanswer.test");
     for (int i = 0; i < count; ++i) {
         std::string query =
             std::string("\0\0\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12) + name + std::string("\x00\x01\x00\x01", 4);
         query[0] = char(i >> 8), query[1] = char(i);
+        if (each && i > 0) {
+            ::close(fd);
+            fd = socketFor(server, SOCK_DGRAM);
+        }
         sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&server.address), server.length);
     }
     std::puts("sent");
@@ -716,6 +739,119 @@ int stormMode(char** argv)
     return 0;
 }
 
+int idleMode(char** argv)
+{
+    sleep(unsigned(std::atoi(argv[2])));
+    return 0;
+}
+
+struct RaceChild {
+    int fd;
+    sockaddr_un address;
+    const char* program;
+};
+
+// The child shares the descriptor table: it connects the socket its parent made and execs the application at once.
+int raceChild(void* argument)
+{
+    const auto* c = static_cast<const RaceChild*>(argument);
+    if (::connect(c->fd, reinterpret_cast<const sockaddr*>(&c->address), sizeof c->address) != 0) _exit(1);
+    execl(c->program, c->program, "idle", "10", static_cast<char*>(nullptr));
+    _exit(1);
+}
+
+int execRaceMode(char** argv)
+{
+    int accepted = 0, unconfirmed = 0, refused = 0;
+    std::string asked;
+    std::vector<char> stack(1 << 20);
+    for (int i = 0, n = std::atoi(argv[4]); i < n; ++i) {
+        RaceChild c{socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0), {}, argv[3]};
+        c.address.sun_family = AF_UNIX;
+        std::strncpy(c.address.sun_path, argv[2], sizeof c.address.sun_path - 1);
+        const pid_t child = clone(raceChild, stack.data() + stack.size(), CLONE_FILES | SIGCHLD, &c);
+        if (child < 0) return 1;
+        // Sends as soon as the child's connect is through.
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        for (int tries = 0; tries < 100000 && getpeername(c.fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0;
+             ++tries)
+            length = sizeof peer;
+        const int file = memfd_create("rules", MFD_CLOEXEC);
+        if (write(file, "[]", 2) != 2) return 1;
+        tc::sendUnixDatagram(c.fd, "{\"op\":\"replaceRules\"}", {file});
+        ::close(file);
+        pollfd p{c.fd, POLLIN, 0};
+        char answer[4096];
+        ssize_t len = 0;
+        if (poll(&p, 1, 10000) == 1) len = recv(c.fd, answer, sizeof answer, MSG_DONTWAIT);
+        const std::string text = len > 0 ? std::string(answer, std::size_t(len)) : std::string();
+        if (text.find("\"ok\":true") != std::string::npos) {
+            ++accepted;
+        } else if (text.find("\"confirmed\":false") != std::string::npos) {
+            ++unconfirmed;
+            asked += " " + std::to_string(child);
+        } else {
+            ++refused;
+        }
+        ::close(c.fd);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    std::printf("accepted %d unconfirmed %d refused %d asked%s\n", accepted, unconfirmed, refused, asked.c_str());
+    return 0;
+}
+
+// polkit's authority as the test plays it: the user at the prompt says what the answer file says.
+class FakeAuthority : public QDBusVirtualObject {
+public:
+    explicit FakeAuthority(QString answerFile) : answerFile_(std::move(answerFile)) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QLatin1String("CheckAuthorization") || message.arguments().size() != 5) return false;
+        const QDBusArgument subject = message.arguments()[0].value<QDBusArgument>();
+        QString kind;
+        QVariantMap details;
+        subject.beginStructure();
+        subject >> kind >> details;
+        subject.endStructure();
+        QFile f(answerFile_);
+        const bool grant = f.open(QIODevice::ReadOnly) && f.read(16).startsWith("grant");
+        std::printf("check %s %s pid=%llu start=%llu uid=%lld flags=%u %s\n",
+                    message.arguments()[1].toString().toUtf8().constData(), kind.toUtf8().constData(),
+                    details.value(QStringLiteral("pid")).toULongLong(),
+                    details.value(QStringLiteral("start-time")).toULongLong(),
+                    details.value(QStringLiteral("uid")).toLongLong(), message.arguments()[3].toUInt(),
+                    grant ? "grant" : "refuse");
+        std::fflush(stdout);
+        QDBusArgument result;
+        result.beginStructure();
+        result << grant << false << QMap<QString, QString>();
+        result.endStructure();
+        connection.send(message.createReply(QVariant::fromValue(result)));
+        return true;
+    }
+
+private:
+    QString answerFile_;
+};
+
+int polkitMode(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(argv[2]), QStringLiteral("authority"));
+    FakeAuthority authority(QString::fromLocal8Bit(argv[3]));
+    if (!bus.registerVirtualObject(QStringLiteral("/org/freedesktop/PolicyKit1/Authority"), &authority) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.PolicyKit1"))) {
+        std::printf("authority failed: %s\n", bus.lastError().message().toUtf8().constData());
+        return 1;
+    }
+    std::puts("authority ready");
+    std::fflush(stdout);
+    return app.exec();
+}
+
 class Decider : public tc::DecisionChannelListener {
 public:
     Decider(tc::UnixDecisionChannel& channel, QString mode) : channel_(channel), mode_(std::move(mode)) {}
@@ -773,7 +909,7 @@ int main(int argc, char** argv)
     if (argc == 5 && !std::strcmp(argv[1], "marker")) return markerMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "dns")) return dnsMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "resolve")) return resolveMode(argv);
-    if (argc == 4 && !std::strcmp(argv[1], "flood")) return floodMode(argv);
+    if ((argc == 4 || argc == 5) && !std::strcmp(argv[1], "flood")) return floodMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "bulk")) return bulkMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "echo-stream")) return echoStreamMode(argv);
     if (argc == 6 && !std::strcmp(argv[1], "hold")) return holdMode(argv);
@@ -788,6 +924,9 @@ int main(int argc, char** argv)
     if (argc == 4 && !std::strcmp(argv[1], "tamper")) return tamperMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "replace-rules")) return replaceRulesMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "storm")) return stormMode(argv);
+    if (argc == 5 && !std::strcmp(argv[1], "exec-race")) return execRaceMode(argv);
+    if (argc == 3 && !std::strcmp(argv[1], "idle")) return idleMode(argv);
+    if (argc == 4 && !std::strcmp(argv[1], "polkit")) return polkitMode(argc, argv);
     std::fprintf(stderr, "usage: listen|connect|decider …\n");
     return 2;
 }

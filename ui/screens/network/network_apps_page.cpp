@@ -67,6 +67,9 @@ public:
               std::function<void()> onTap, std::function<void()> onBlock)
     {
         name_->setText(friendlyProcessName(p.processName));
+        name_->setToolTip(p.sharedSockets > 0 ? L10n::format(QStringLiteral("network.sharedSockets"),
+                                                             {L10n::arg(qint64(p.sharedSockets))})
+                                              : QString());
         down_->setText(formatRate(p.bytesInPerSec));
         up_->setText(formatRate(p.bytesOutPerSec));
         total_->setText(formatRate(p.bytesInPerSec + p.bytesOutPerSec));
