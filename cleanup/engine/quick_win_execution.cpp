@@ -5,6 +5,7 @@
 #include "cleanup/engine/folder_measure.h"
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup/model/saturating.h"
+#include "monitoring/jobs/job_center.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
@@ -87,7 +88,7 @@ TrashMove trashPath(const QuickWinServices& s, const QString& path)
     return DesktopTrash::system().moveItem({pathBytes(path), homeStart(s)});
 }
 
-void countMove(CacheCleanOutcome& outcome, const TrashMove& move)
+void countMove(CacheCleanOutcome& outcome, const TrashMove& move, const QString& path)
 {
     if (move.moved) {
         outcome.bytesMoved = saturatingAdd(outcome.bytesMoved, move.bytes.value_or(0));
@@ -98,6 +99,7 @@ void countMove(CacheCleanOutcome& outcome, const TrashMove& move)
     } else {
         ++outcome.failedCount;
         if (outcome.firstReason.isEmpty()) outcome.firstReason = move.reason();
+        outcome.failures.push_back({path, move.reason()});
     }
 }
 
@@ -110,7 +112,7 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
     if (!definition->removeFolderItself)
         return moveCacheEntriesToTrash(folder, s.home, KeptFolders(UserPlaces(toolsOf(s))));
     CacheCleanOutcome outcome;
-    countMove(outcome, trashPath(s, folder));
+    countMove(outcome, trashPath(s, folder), folder);
     return outcome;
 }
 
@@ -297,12 +299,26 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                     o.impact.itemsFailed = clean.failedCount;
                     o.impact.itemsSkipped = clean.skippedCount;
                     o.movedToTrash = true;
+                    // Each entry that stayed is named with why, so the job and the receipt can say which.
+                    for (const TrashFailure& f : clean.failures) {
+                        ReceiptItem failed = receiptItem(lastComponent(f.name), f.name, qint64(0),
+                                                         ReceiptItemStatus::failed);
+                        failed.reason = f.reason;
+                        o.items.push_back(std::move(failed));
+                    }
                     o.status = clean.failedCount == 0 && clean.skippedCount == 0 ? ActionReceiptStatus::success
                                                                                  : ActionReceiptStatus::partialSuccess;
                 } else {
                     ReceiptItem entry = receiptItem(a.toolId, std::nullopt, qint64(0), ReceiptItemStatus::skipped);
                     if (!clean.firstReason.isEmpty()) entry.reason = clean.firstReason;
                     o.items.push_back(std::move(entry));
+                    for (const TrashFailure& f : clean.failures) {
+                        ReceiptItem failed = receiptItem(lastComponent(f.name), f.name, qint64(0),
+                                                         ReceiptItemStatus::failed);
+                        failed.reason = f.reason;
+                        o.items.push_back(std::move(failed));
+                    }
+                    o.impact.itemsFailed = clean.failedCount;
                     o.impact.itemsSkipped = 1;
                     o.status = ActionReceiptStatus::failed;
                 }
@@ -331,6 +347,12 @@ Task<ActionPreflight> preflightTask(QuickWinServices services, std::shared_ptr<S
 Task<ActionReceipt> executeTask(QuickWinServices services, std::shared_ptr<SerialQueue> queue, QuickWin win)
 {
     const QDateTime started = nowOf(services);
+    const bool trashKind = std::holds_alternative<QuickWinAction::MoveToTrash>(win.action.payload) ||
+                           std::holds_alternative<QuickWinAction::CleanCache>(win.action.payload);
+    // A move to the Trash is listed in the job centre and ends there as its receipt says (failed, naming the items
+    // and why, when any did not move).
+    const QUuid jobId =
+        trashKind && services.jobs ? services.jobs->beginExternalJob(JobKind::cleanup, win.title, {}) : QUuid();
     auto work = [services, action = win.action] { return runAction(services, action); };
     ActionOutcome outcome = co_await onSerialQueue(queue, std::move(work));
     const QDateTime ended = nowOf(services);
@@ -342,8 +364,10 @@ Task<ActionReceipt> executeTask(QuickWinServices services, std::shared_ptr<Seria
     receipt.itemsAffected = std::move(outcome.items);
     receipt.totalImpact = outcome.impact;
     receipt.totalImpact.memoryFreed = 0;
-    const bool trashKind = std::holds_alternative<QuickWinAction::MoveToTrash>(win.action.payload) ||
-                           std::holds_alternative<QuickWinAction::CleanCache>(win.action.payload);
+    if (!jobId.isNull()) {
+        const std::optional<QString> failure = jobFailureReason(receipt);
+        services.jobs->finish(jobId, failure ? JobState::failed : JobState::completed, failure);
+    }
     // Undo means restoring from the Trash: offered only when something went there.
     if (trashKind && outcome.movedToTrash) {
         receipt.undoAvailable = true;
@@ -384,7 +408,8 @@ CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const QString& 
             ++outcome.keptCount;
             continue;
         }
-        countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name, options));
+        countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name, options),
+                  folder + QLatin1Char('/') + pathText(name));
     }
     DesktopTrash::system().makeDurable();
     return outcome;
@@ -402,6 +427,7 @@ QuickWinServices QuickWinServices::system()
     s.ownBundleId = QString::fromLatin1(kOwnDesktopId);
     s.ownPid = ::getpid();
     s.desktopTools = &DesktopTools::system();
+    s.jobs = &JobCenter::shared();
     return s;
 }
 
@@ -463,6 +489,7 @@ bool QuickWinEngine::openStorageManagement() const
 bool QuickWinEngine::canOpenActivityMonitor() const { return canOpenTool(services_, DesktopTool::systemMonitor); }
 bool QuickWinEngine::canOpenBatterySettings() const { return canOpenTool(services_, DesktopTool::powerSettings); }
 bool QuickWinEngine::canOpenNetworkSettings() const { return canOpenTool(services_, DesktopTool::networkSettings); }
+
 
 qint64 QuickWinEngine::directorySize(const QString& path) { return allocatedTreeSize(path); }
 

@@ -1,3 +1,4 @@
+#include "tests/support/screenshots.h"
 #include "ui/screens/cleanup/duplicates_view.h"
 #include "ui/screens/cleanup/leftovers_view.h"
 
@@ -7,6 +8,7 @@
 #include "ui/design/button.h"
 
 #include <QAbstractButton>
+#include <cstring>
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -437,8 +439,14 @@ TEST_F(DuplicateScreenTest, BusyFinderAndFailedMovesShowInTheStatusLine)
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->deletionTask()));
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
-    EXPECT_EQ(view.statusText(), QStringLiteral("1 file could not be moved to the Trash"));
+    // The tab names the file and why, until the next scan.
+    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("1 file could not be moved to the Trash: ")))
+        << view.statusText().toStdString();
+    EXPECT_TRUE(view.statusText().endsWith(QStringLiteral("/Documents/report.pdf (") +
+                                           QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char(')')))
+        << view.statusText().toStdString();
     EXPECT_TRUE(view.statusIsWarning());
+    if (const QString dir = screenshotFolder(); !dir.isEmpty()) saveShot(&view, dir, "i73-duplicates-failed-move");
 }
 
 TEST_F(DuplicateScreenTest, SettingsSheetFollowsTheStore)

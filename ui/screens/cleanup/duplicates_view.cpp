@@ -290,7 +290,7 @@ void DuplicateFinderView::openSettings()
 void DuplicateFinderView::confirmDeletion()
 {
     if (!store_ || store_->selectedFiles().empty() || confirm_) return;
-    const auto [title, message] = duplicateDeleteConfirmation(store_->selectedFiles());
+    const auto [title, message] = duplicateDeleteConfirmation(store_->selectedFiles(), home_);
     QPointer<DuplicateStore> store(store_);
     confirm_ = openConfirmation(window(), QStringLiteral("duplicateDeleteConfirmation"),
                                 {title, message, l10n("duplicates.moveToTrash"), {}}, this, [store](bool confirmed) {
@@ -322,7 +322,7 @@ void DuplicateFinderView::refresh()
     mode_->setSelected(s.scanMode() == DuplicateScanMode::quick ? 0 : 1);
 
     const StatusLine line = statusLine(QStringLiteral("duplicates"),
-                                       {scanning, s.lastScanText(), s.lastScanError(), s.lastTrashFailures()});
+                                       {scanning, s.lastScanText(), s.lastScanError(), s.lastTrashFailures(), home_});
     statusSpinner_->setVisible(line.spinner);
     status_->setText(line.text);
     status_->setColorRole(line.warning ? token(&DSColors::warning) : token(&DSColors::textTertiary));

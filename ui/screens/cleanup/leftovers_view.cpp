@@ -404,7 +404,7 @@ void AppLeftoversView::pressDelete()
     }
     if (confirm_) return;
     // Every deletion is confirmed; the count and size include selected items the filters hide.
-    const auto [title, message] = leftoverDeleteConfirmation(store_->selectedOrphans());
+    const auto [title, message] = leftoverDeleteConfirmation(store_->selectedOrphans(), home_);
     confirm_ = openConfirmation(
         window(), QStringLiteral("leftoverDeleteConfirmation"),
         {title,
@@ -502,7 +502,7 @@ void AppLeftoversView::refresh()
     ageFilter_->setSelected(leftovers_parts::indexOf(kAllRecencyFilters, s.recencyFilter()));
 
     const StatusLine line =
-        statusLine(QStringLiteral("leftovers"), {scanning, s.lastScanText(), std::nullopt, s.lastTrashFailures()});
+        statusLine(QStringLiteral("leftovers"), {scanning, s.lastScanText(), std::nullopt, s.lastTrashFailures(), home_});
     statusSpinner_->setVisible(line.spinner);
     status_->setText(line.text);
     status_->setColorRole(line.warning ? token(&DSColors::warning) : token(&DSColors::textTertiary));
