@@ -154,6 +154,9 @@ public:
     bool canOpenActivityMonitor() const;
     bool canOpenBatterySettings() const;
     bool canOpenNetworkSettings() const;
+    // Whether openSystemSettingsPane() has something to open for a full settings address (its desktop tool is
+    // installed); false for an address no tool stands for.
+    bool canOpenSettingsAddress(const QString& address) const;
 
     // Allocated bytes below a path (see allocatedTreeSize); unreadable entries are skipped. Blocking.
     static qint64 directorySize(const QString& path);

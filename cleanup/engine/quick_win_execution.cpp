@@ -159,6 +159,7 @@ QString settingsItemName(const QString& pane)
     if (tool == DesktopTool::networkSettings) return QStringLiteral("Network Settings");
     if (tool == DesktopTool::powerSettings) return QStringLiteral("Power Settings");
     if (tool == DesktopTool::systemMonitor) return QStringLiteral("System Monitor");
+    if (tool == DesktopTool::firewallSettings) return QStringLiteral("Firewall Settings");
     return QStringLiteral("Settings");
 }
 
@@ -489,7 +490,11 @@ bool QuickWinEngine::openStorageManagement() const
 bool QuickWinEngine::canOpenActivityMonitor() const { return canOpenTool(services_, DesktopTool::systemMonitor); }
 bool QuickWinEngine::canOpenBatterySettings() const { return canOpenTool(services_, DesktopTool::powerSettings); }
 bool QuickWinEngine::canOpenNetworkSettings() const { return canOpenTool(services_, DesktopTool::networkSettings); }
-
+bool QuickWinEngine::canOpenSettingsAddress(const QString& address) const
+{
+    const std::optional<DesktopTool> tool = desktopToolForAddress(address);
+    return tool && canOpenTool(services_, *tool);
+}
 
 qint64 QuickWinEngine::directorySize(const QString& path) { return allocatedTreeSize(path); }
 
