@@ -125,6 +125,7 @@ void BatteryViewModel::updateBatteryInfo(const BatteryReadings& readings, const 
     }
     updateCycleCountAndHealth(readings);
     powerMode = readings.powerMode.value_or(powerMode);
+    powerModeKnown = readings.powerMode.has_value();
     updatePowerDraw(readings, random);
     updateEnergyImpact(readings);
 }

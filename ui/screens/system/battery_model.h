@@ -89,6 +89,7 @@ public:
     std::optional<int> timeToFull;
     double currentPowerDraw = 0;
     PowerMode powerMode = PowerMode::balanced;
+    bool powerModeKnown = false;  // a power-profile service answered: only then is a mode shown
     EnergyImpactLevel overallEnergyImpact = EnergyImpactLevel::low;
     EnergyImpactLevel cpuEnergyImpact = EnergyImpactLevel::low;
     EnergyImpactLevel gpuEnergyImpact = EnergyImpactLevel::low;
