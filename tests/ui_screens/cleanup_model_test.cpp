@@ -62,10 +62,9 @@ TEST(CleanupModel, StatusLinePrecedence)
                         {QStringLiteral("/srv/b"), QString()}};
     in.home = QStringLiteral("/home/ann");
     EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in),
-              (StatusLine{false,
+              (StatusLine{false, QStringLiteral("2 files could not be moved to the Trash"), true,
                           QStringLiteral("2 files could not be moved to the Trash: ~/a.txt (No such file or "
-                                         "directory); /srv/b"),
-                          true}));
+                                         "directory); /srv/b")}));
     in.scanError = QStringLiteral("busy");
     EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in), (StatusLine{false, QStringLiteral("busy"), true}));
     in.isScanning = true;

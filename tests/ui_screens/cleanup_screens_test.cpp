@@ -440,11 +440,10 @@ TEST_F(DuplicateScreenTest, BusyFinderAndFailedMovesShowInTheStatusLine)
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
     // The tab names the file and why, until the next scan.
-    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("1 file could not be moved to the Trash: ")))
-        << view.statusText().toStdString();
-    EXPECT_TRUE(view.statusText().endsWith(QStringLiteral("/Documents/report.pdf (") +
-                                           QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char(')')))
-        << view.statusText().toStdString();
+    EXPECT_EQ(view.statusText(), QStringLiteral("1 file could not be moved to the Trash"));
+    EXPECT_TRUE(view.statusDetailText().endsWith(QStringLiteral("/Documents/report.pdf (") +
+                                                 QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char(')')))
+        << view.statusDetailText().toStdString();
     EXPECT_TRUE(view.statusIsWarning());
     if (const QString dir = screenshotFolder(); !dir.isEmpty()) saveShot(&view, dir, "i73-duplicates-failed-move");
 }

@@ -25,10 +25,9 @@ StatusLine statusLine(const QString& prefix, const StatusInputs& in)
     if (!in.trashFailures.empty()) {
         std::vector<TrashFailure> shown = in.trashFailures;
         for (TrashFailure& f : shown) f.name = displayPath(f.name, in.home);
-        return {false,
-                L10n::format(prefix + QStringLiteral(".trashFailed"), {L10n::arg(qint64(shown.size()))}) +
-                    QStringLiteral(": ") + failureList(shown),
-                true};
+        // The line may be cut where the window is narrow: the wrapped detail says it whole.
+        const QString count = L10n::format(prefix + QStringLiteral(".trashFailed"), {L10n::arg(qint64(shown.size()))});
+        return {false, count, true, count + QStringLiteral(": ") + failureList(shown)};
     }
     if (in.lastScanText)
         return {false, L10n::format(prefix + QStringLiteral(".updatedAt"), {L10n::arg(*in.lastScanText)}), false};

@@ -31,6 +31,7 @@ struct StatusLine {
     bool spinner = false;
     QString text;
     bool warning = false;
+    QString detail;  // under the line, wrapped: the items a deletion could not move, and why
     friend bool operator==(const StatusLine&, const StatusLine&) = default;
 };
 
@@ -42,8 +43,8 @@ struct StatusInputs {
     QString home;                             // paths below it are shown from "~"
 };
 // `prefix` is "leftovers" or "duplicates" (keys "<prefix>.updatedAt", ".notScanned", ".trashFailed"). Failures of
-// the last deletion name the first three items with their reasons: "2 files could not be moved to the Trash:
-// ~/a (why); ~/b (why)".
+// the last deletion: "2 files could not be moved to the Trash", and as the detail the same with the first three items
+// and their reasons: "2 files could not be moved to the Trash: ~/a (why); ~/b (why)".
 StatusLine statusLine(const QString& prefix, const StatusInputs& in);
 
 // ---- Leftovers ----
