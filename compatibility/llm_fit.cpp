@@ -146,10 +146,10 @@ QString formatGigabytes(double gigabytes)
     if (gigabytes >= 100) {
         const auto rounded = fmt::roundToInt64(gigabytes);
         const QString figure = rounded ? QString::number(*rounded) : fmt::fixed(gigabytes, 0);
-        return figure + QStringLiteral(" GB");
+        return figure + QStringLiteral(" GiB");
     }
-    if (gigabytes >= 10) return fmt::fixed(gigabytes, 0) + QStringLiteral(" GB");
-    return fmt::fixed(gigabytes, 1) + QStringLiteral(" GB");
+    if (gigabytes >= 10) return fmt::fixed(gigabytes, 0) + QStringLiteral(" GiB");
+    return fmt::fixed(gigabytes, 1) + QStringLiteral(" GiB");
 }
 
 }  // namespace tc

@@ -21,8 +21,9 @@ LLMFit computeLLMFit(LLMQuant quant, qint64 contextLength, const MachineProfile&
 // medium, a new id and the current time.
 RunVerdict llmVerdict(const LLMModelSpec& model, const MachineProfile& machine);
 
-// 100 or more: rounded (halves away from zero) + " GB" ("%.0f GB" when beyond the 64-bit range or infinite);
-// 10 up to 100: "%.0f GB"; anything else (below 10, negative, NaN): "%.1f GB". Always with "." as separator.
+// A figure of GiB (2^30 bytes, as the machine's memory and disk are measured), labelled so: 100 or more: rounded
+// (halves away from zero) + " GiB" ("%.0f GiB" when beyond the 64-bit range or infinite); 10 up to 100:
+// "%.0f GiB"; anything else (below 10, negative, NaN): "%.1f GiB". Always with "." as separator.
 QString formatGigabytes(double gigabytes);
 
 }  // namespace tc

@@ -116,7 +116,7 @@ int runWindowed(int argc, char** argv)
     // then only read the answer.
     dispatchGlobal(QoS::utility, [] {
         for (DesktopTool tool : {DesktopTool::systemMonitor, DesktopTool::networkSettings, DesktopTool::powerSettings,
-                                 DesktopTool::diskUsage})
+                                 DesktopTool::diskUsage, DesktopTool::firewallSettings})
             DesktopTools::system().isAvailable(tool);
     });
 

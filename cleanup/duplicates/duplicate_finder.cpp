@@ -722,9 +722,8 @@ bool holdsGroupContent(const Examined& e, const DuplicateFile& f, const QString&
 
 }  // namespace
 
-std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& files,
-                                           const std::vector<DuplicateGroup>& groups, const TrashRunControl& control,
-                                           const KeepPlaces& keepPlaces)
+TrashRunOutcome DuplicateFinder::trash(const std::vector<DuplicateFile>& files, const std::vector<DuplicateGroup>& groups,
+                                       const TrashRunControl& control, const KeepPlaces& keepPlaces)
 {
     // Each group's kept copy, checked once (on the first file of its group) and only when a file of it is asked for.
     struct Kept {
@@ -736,8 +735,7 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
         for (const DuplicateFile& f : groups[g].files) groupOf.try_emplace(f.id, g);
     std::vector<Kept> kept(groups.size());
 
-    int trashed = 0;
-    int failed = 0;
+    TrashRunOutcome outcome;
     qint64 done = 0;
     for (const DuplicateFile& f : files) {
         if (control.cancelled && control.cancelled()) break;
@@ -780,18 +778,18 @@ std::pair<int, int> DuplicateFinder::trash(const std::vector<DuplicateFile>& fil
             }
         }
         if (error.isEmpty()) {
-            ++trashed;
+            ++outcome.moved;
             logger_.info(LogCategory::scan, QStringLiteral("Trashed duplicate"),
                          LogMetadata{{QStringLiteral("path"), f.path}});
         } else {
-            ++failed;
+            outcome.failed.push_back({f.path, error});
             logger_.error(LogCategory::scan, QStringLiteral("Failed to trash duplicate"), std::nullopt,
                           LogMetadata{{QStringLiteral("path"), f.path}, {QStringLiteral("error"), error}});
         }
         if (control.progress) control.progress(++done, qint64(files.size()));
     }
     trash_.makeDurable();
-    return {trashed, failed};
+    return outcome;
 }
 
 }  // namespace tc

@@ -14,6 +14,7 @@
 // (platform/path_text.h) in the records.
 
 #include "cleanup/duplicates/duplicate_model.h"
+#include "cleanup/model/trash_outcome.h"
 #include "platform/async_task.h"
 #include "platform/trash.h"
 
@@ -87,11 +88,12 @@ public:
     // DuplicateFile::scanned); when any differs, or the record came from a report, its content is hashed again and
     // must still be the group's. It must not be the kept copy's own file either. A file that fails a check is
     // skipped and counts as failed; nothing is moved by a path that was not checked (the move is made relative to
-    // the folder that was opened for the check). Logs each outcome. Returns (trashed, failed).
+    // the folder that was opened for the check). Logs each outcome. Answers how many moved and each file (by path) that
+    // did not, with why.
     // `control` follows and stops the moves (a cancel stops before the next file); the answer counts what was tried.
     // `keep` says where the user's own folders are, for each group's suggested keep.
-    std::pair<int, int> trash(const std::vector<DuplicateFile>& files, const std::vector<DuplicateGroup>& groups,
-                              const TrashRunControl& control = {}, const KeepPlaces& keep = KeepPlaces::system());
+    TrashRunOutcome trash(const std::vector<DuplicateFile>& files, const std::vector<DuplicateGroup>& groups,
+                          const TrashRunControl& control = {}, const KeepPlaces& keep = KeepPlaces::system());
 
     // SHA-256 of at most 64 KiB at the head and at the tail of the file (the tail starts at size - 65536; files
     // of at most 128 KiB are read once). None when the file cannot be opened, is not a regular file (a FIFO or

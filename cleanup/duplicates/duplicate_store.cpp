@@ -150,13 +150,13 @@ Task<void> DuplicateStore::runDeletion(QPointer<DuplicateStore> self, DuplicateF
     JobCenter* jobs = self ? self->env_.jobs : nullptr;
     auto work = [finder, files, groups, keep = self ? self->env_.keep : KeepPlaces::system()](
                     const TrashRunControl& control) { return finder->trash(files, groups, control, keep); };
-    Task<std::pair<int, int>> job =
+    Task<TrashRunOutcome> job =
         ScanSessionBase::runTrashJob(jobs, QStringLiteral("Moving duplicates to the Trash"), std::move(work));
-    const std::pair<int, int> outcome = co_await std::move(job);
+    TrashRunOutcome outcome = co_await std::move(job);
     if (!self) co_return;
     self->selectedFiles_.clear();
     DuplicateStore* store = self.data();
-    self->session_.trashFinished(outcome, [store] { store->startScan(); });
+    self->session_.trashFinished(std::move(outcome), [store] { store->startScan(); });
 }
 
 }  // namespace tc

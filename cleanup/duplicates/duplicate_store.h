@@ -75,9 +75,9 @@ public:
     // The busy text of the last scan request refused because another caller held the finder; cleared when the
     // next scan starts.
     const std::optional<QString>& lastScanError() const { return session_.lastScanError(); }
-    // How many files the last deletion failed to move to the Trash (none when all moved); cleared when the
+    // Each file the last deletion did not move to the Trash, with why (empty when all moved); cleared when the
     // next scan starts (the rescan a partly successful deletion starts itself keeps it).
-    const std::optional<int>& lastTrashFailures() const { return session_.lastTrashFailures(); }
+    const std::vector<TrashFailure>& lastTrashFailures() const { return session_.lastTrashFailures(); }
 
     // Starts a scan in the current mode and returns at once. The entry point of the screen, the scheduler and
     // the developer API.

@@ -11,6 +11,7 @@
 
 #include "cleanup/engine/app_termination.h"
 #include "cleanup/model/action_receipt.h"
+#include "cleanup/model/trash_outcome.h"
 #include "cleanup/model/quick_win.h"
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
@@ -34,6 +35,7 @@ namespace tc {
 class SerialQueue;
 struct QuickWinServices;
 class DesktopTools;
+class JobCenter;
 
 // True for this process and for the services' ownPid.
 bool isOwnProcess(const QuickWinServices& services, qint64 pid);
@@ -51,6 +53,7 @@ struct QuickWinServices {
     std::optional<QString> ownBundleId;            // never suggested for quitting, never quit
     qint64 ownPid = 0;                             // likewise (this process is always refused as well)
     const DesktopTools* desktopTools = nullptr;    // the desktop's system monitor and settings pages; none: unavailable
+    JobCenter* jobs = nullptr;  // lists each move to the Trash as a cleanup job (main thread); none: not listed
 
     // The machine's real services, the process's home folder and this application's desktop-entry id.
     static QuickWinServices system();
@@ -72,7 +75,8 @@ struct CacheCleanOutcome {
     qint64 skippedCount = 0;
     qint64 keptCount = 0;  // entries that are or hold one of the user's own places
     QString firstReason;
-    std::vector<TrashedItem> trashed;  // what moved, with where each went (the receipt's Undo)
+    std::vector<TrashedItem> trashed;    // what moved, with where each went (the receipt's Undo)
+    std::vector<TrashFailure> failures;  // each entry whose move failed (a path), and why
 };
 
 // Moves each top-level entry of the cache folder `folder` (below `home`) to the desktop Trash, in listing order,
@@ -151,6 +155,9 @@ public:
     bool canOpenActivityMonitor() const;
     bool canOpenBatterySettings() const;
     bool canOpenNetworkSettings() const;
+    // Whether openSystemSettingsPane() has something to open for a full settings address (its desktop tool is
+    // installed); false for an address no tool stands for.
+    bool canOpenSettingsAddress(const QString& address) const;
 
     // Allocated bytes below a path (see allocatedTreeSize); unreadable entries are skipped. Blocking.
     static qint64 directorySize(const QString& path);

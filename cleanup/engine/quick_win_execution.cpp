@@ -5,6 +5,7 @@
 #include "cleanup/engine/folder_measure.h"
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup/model/saturating.h"
+#include "monitoring/jobs/job_center.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
 #include "platform/paths.h"
@@ -87,7 +88,8 @@ TrashMove trashPath(const QuickWinServices& s, const QString& path)
     return DesktopTrash::system().moveItem({pathBytes(path), homeStart(s)});
 }
 
-void countMove(CacheCleanOutcome& outcome, const TrashMove& move, const QString& name)
+// `name` is what the receipt's Undo calls the item, `path` what a failure names.
+void countMove(CacheCleanOutcome& outcome, const TrashMove& move, const QString& name, const QString& path)
 {
     if (move.moved) {
         appendTrashed(outcome.trashed, name, move.record);
@@ -99,6 +101,7 @@ void countMove(CacheCleanOutcome& outcome, const TrashMove& move, const QString&
     } else {
         ++outcome.failedCount;
         if (outcome.firstReason.isEmpty()) outcome.firstReason = move.reason();
+        outcome.failures.push_back({path, move.reason()});
     }
 }
 
@@ -111,7 +114,7 @@ CacheCleanOutcome cleanCacheOf(const QuickWinServices& s, const QString& toolId)
     if (!definition->removeFolderItself)
         return moveCacheEntriesToTrash(folder, s.home, KeptFolders(UserPlaces(toolsOf(s))));
     CacheCleanOutcome outcome;
-    countMove(outcome, trashPath(s, folder), lastComponent(folder));
+    countMove(outcome, trashPath(s, folder), lastComponent(folder), folder);
     return outcome;
 }
 
@@ -158,6 +161,7 @@ QString settingsItemName(const QString& pane)
     if (tool == DesktopTool::networkSettings) return QStringLiteral("Network Settings");
     if (tool == DesktopTool::powerSettings) return QStringLiteral("Power Settings");
     if (tool == DesktopTool::systemMonitor) return QStringLiteral("System Monitor");
+    if (tool == DesktopTool::firewallSettings) return QStringLiteral("Firewall Settings");
     return QStringLiteral("Settings");
 }
 
@@ -301,12 +305,26 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                     o.impact.itemsFailed = clean.failedCount;
                     o.impact.itemsSkipped = clean.skippedCount;
                     o.movedToTrash = true;
+                    // Each entry that stayed is named with why, so the job and the receipt can say which.
+                    for (const TrashFailure& f : clean.failures) {
+                        ReceiptItem failed = receiptItem(lastComponent(f.name), f.name, qint64(0),
+                                                         ReceiptItemStatus::failed);
+                        failed.reason = f.reason;
+                        o.items.push_back(std::move(failed));
+                    }
                     o.status = clean.failedCount == 0 && clean.skippedCount == 0 ? ActionReceiptStatus::success
                                                                                  : ActionReceiptStatus::partialSuccess;
                 } else {
                     ReceiptItem entry = receiptItem(a.toolId, std::nullopt, qint64(0), ReceiptItemStatus::skipped);
                     if (!clean.firstReason.isEmpty()) entry.reason = clean.firstReason;
                     o.items.push_back(std::move(entry));
+                    for (const TrashFailure& f : clean.failures) {
+                        ReceiptItem failed = receiptItem(lastComponent(f.name), f.name, qint64(0),
+                                                         ReceiptItemStatus::failed);
+                        failed.reason = f.reason;
+                        o.items.push_back(std::move(failed));
+                    }
+                    o.impact.itemsFailed = clean.failedCount;
                     o.impact.itemsSkipped = 1;
                     o.status = ActionReceiptStatus::failed;
                 }
@@ -335,6 +353,12 @@ Task<ActionPreflight> preflightTask(QuickWinServices services, std::shared_ptr<S
 Task<ActionReceipt> executeTask(QuickWinServices services, std::shared_ptr<SerialQueue> queue, QuickWin win)
 {
     const QDateTime started = nowOf(services);
+    const bool trashKind = std::holds_alternative<QuickWinAction::MoveToTrash>(win.action.payload) ||
+                           std::holds_alternative<QuickWinAction::CleanCache>(win.action.payload);
+    // A move to the Trash is listed in the job centre and ends there as its receipt says (failed, naming the items
+    // and why, when any did not move).
+    const QUuid jobId =
+        trashKind && services.jobs ? services.jobs->beginExternalJob(JobKind::cleanup, win.title, {}) : QUuid();
     auto work = [services, action = win.action] { return runAction(services, action); };
     ActionOutcome outcome = co_await onSerialQueue(queue, std::move(work));
     const QDateTime ended = nowOf(services);
@@ -346,8 +370,10 @@ Task<ActionReceipt> executeTask(QuickWinServices services, std::shared_ptr<Seria
     receipt.itemsAffected = std::move(outcome.items);
     receipt.totalImpact = outcome.impact;
     receipt.totalImpact.memoryFreed = 0;
-    const bool trashKind = std::holds_alternative<QuickWinAction::MoveToTrash>(win.action.payload) ||
-                           std::holds_alternative<QuickWinAction::CleanCache>(win.action.payload);
+    if (!jobId.isNull()) {
+        const std::optional<QString> failure = jobFailureReason(receipt);
+        services.jobs->finish(jobId, failure ? JobState::failed : JobState::completed, failure);
+    }
     // Undo means restoring from the Trash: offered only when something went there.
     if (trashKind && outcome.movedToTrash) {
         receipt.trashed = std::move(outcome.trashed);
@@ -389,7 +415,8 @@ CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const QString& 
             ++outcome.keptCount;
             continue;
         }
-        countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name, options), pathText(name));
+        countMove(outcome, DesktopTrash::system().moveAt(dir.get(), folderBytes, name, options), pathText(name),
+                  folder + QLatin1Char('/') + pathText(name));
     }
     DesktopTrash::system().makeDurable();
     return outcome;
@@ -407,6 +434,7 @@ QuickWinServices QuickWinServices::system()
     s.ownBundleId = QString::fromLatin1(kOwnDesktopId);
     s.ownPid = ::getpid();
     s.desktopTools = &DesktopTools::system();
+    s.jobs = &JobCenter::shared();
     return s;
 }
 
@@ -468,6 +496,11 @@ bool QuickWinEngine::openStorageManagement() const
 bool QuickWinEngine::canOpenActivityMonitor() const { return canOpenTool(services_, DesktopTool::systemMonitor); }
 bool QuickWinEngine::canOpenBatterySettings() const { return canOpenTool(services_, DesktopTool::powerSettings); }
 bool QuickWinEngine::canOpenNetworkSettings() const { return canOpenTool(services_, DesktopTool::networkSettings); }
+bool QuickWinEngine::canOpenSettingsAddress(const QString& address) const
+{
+    const std::optional<DesktopTool> tool = desktopToolForAddress(address);
+    return tool && canOpenTool(services_, *tool);
+}
 
 qint64 QuickWinEngine::directorySize(const QString& path) { return allocatedTreeSize(path); }
 

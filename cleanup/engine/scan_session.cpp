@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/off_main.h"
 
-#include <atomic>
+#include <mutex>
 
 namespace tc {
 
@@ -31,7 +31,7 @@ std::pair<quint64, QUuid> ScanSessionBase::beginScan(std::shared_ptr<TaskHandle<
     const quint64 generation = ++generation_;
     isScanning_ = true;
     lastScanError_.reset();
-    lastTrashFailures_.reset();
+    lastTrashFailures_.clear();
     progress_ = 0;
     QPointer<ScanSessionBase> self(this);
     // The hook stops the task of its own job, which a restart may already have replaced.
@@ -108,20 +108,20 @@ bool ScanSessionBase::reportLoaded()
     return !resultFromScan_;
 }
 
-void ScanSessionBase::trashFinished(std::pair<int, int> outcome, const std::function<void()>& rescan)
+void ScanSessionBase::trashFinished(TrashRunOutcome outcome, const std::function<void()>& rescan)
 {
-    if (outcome.first > 0) rescan();
-    if (outcome.second > 0) lastTrashFailures_ = outcome.second;
+    if (outcome.moved > 0) rescan();
+    if (!outcome.failed.empty()) lastTrashFailures_ = std::move(outcome.failed);
     notifyChanged();
 }
 
-Task<std::pair<int, int>> ScanSessionBase::runTrashJob(JobCenter* jobs, QString title,
-                                                       std::function<std::pair<int, int>(const TrashRunControl&)> work)
+Task<TrashRunOutcome> ScanSessionBase::runTrashJob(JobCenter* jobs, QString title,
+                                                   std::function<TrashRunOutcome(const TrashRunControl&)> work)
 {
-    // What was tried so far: the answer of a job the centre ends as cancelled.
-    auto sofar = std::make_shared<std::atomic<qint64>>(0);
-    auto failed = std::make_shared<std::atomic<qint64>>(0);
-    const auto body = [work, sofar, failed](const ProgressHandle& handle, const CancelProbe& probe) {
+    // What was tried: also the answer of a job the centre ends as cancelled.
+    auto sofar = std::make_shared<std::mutex>();
+    auto tried = std::make_shared<TrashRunOutcome>();
+    const auto body = [work, sofar, tried](const ProgressHandle& handle, const CancelProbe& probe) {
         TrashRunControl control;
         control.cancelled = [probe] { return probe && probe(); };
         auto shown = std::make_shared<qint64>(-1);
@@ -131,21 +131,23 @@ Task<std::pair<int, int>> ScanSessionBase::runTrashJob(JobCenter* jobs, QString 
             *shown = permille;
             handle.report(double(permille) / 1000.0, std::nullopt);
         };
-        const std::pair<int, int> outcome = work(control);
-        sofar->store(outcome.first);
-        failed->store(outcome.second);
-        return true;
+        TrashRunOutcome outcome = work(control);
+        std::lock_guard lock(*sofar);
+        *tried = outcome;
+        return outcome;
     };
     if (jobs) {
-        Task<std::optional<bool>> job = jobs->runBoolJob(JobKind::cleanup, std::move(title), body);
-        const std::optional<bool> ran = co_await std::move(job);
+        // A value with failures ends the job failed, naming them (jobFailureReason).
+        Task<std::optional<TrashRunOutcome>> job = jobs->run<TrashRunOutcome>(JobKind::cleanup, std::move(title), body);
+        const std::optional<TrashRunOutcome> ran = co_await std::move(job);
         (void)ran;
     } else {
         auto offMain = runOffMain(QoS::userInitiated, [body] { return body(ProgressHandle(QUuid(), {}), {}); });
-        const bool ran = co_await offMain;
+        const TrashRunOutcome ran = co_await offMain;
         (void)ran;
     }
-    co_return std::make_pair(int(sofar->load()), int(failed->load()));
+    std::lock_guard lock(*sofar);
+    co_return *tried;
 }
 
 void ScanSessionBase::finishJob(JobCenter* jobs, const QUuid& jobId, JobState state) { jobs->finish(jobId, state); }

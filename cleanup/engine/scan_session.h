@@ -14,6 +14,7 @@
 //
 // The owner keeps what is its own (selection, opened groups, settings) and hears of the session through hooks.
 
+#include "cleanup/model/trash_outcome.h"
 #include "platform/serial_offload.h"
 #include "core/reports.h"
 #include "monitoring/jobs/job.h"
@@ -78,9 +79,9 @@ public:
     // The busy text of the last scan refused because another caller held the scanner; cleared when the next scan
     // starts.
     const std::optional<QString>& lastScanError() const { return lastScanError_; }
-    // How many items the last Move to Trash failed to move (none when all moved); cleared when the next scan starts
-    // (the rescan a partly successful move starts itself keeps it).
-    const std::optional<int>& lastTrashFailures() const { return lastTrashFailures_; }
+    // Each item the last Move to Trash did not move, with why (empty when all moved); cleared when the next scan
+    // starts (the rescan a partly successful move starts itself keeps it).
+    const std::vector<TrashFailure>& lastTrashFailures() const { return lastTrashFailures_; }
     // The running (or last) scan task; for tests and orderly shutdown.
     TaskHandle<void> scanTask() const { return scanTask_; }
     // True once the saved report has been read (whatever it held).
@@ -93,15 +94,16 @@ public:
     // Stops the running scan through the job centre, as its Cancel would: the job ends cancelled and the result
     // stays as it was. Nothing when none runs.
     void cancel();
-    // The end of a Move to Trash of the owner's selection that answered {moved, failed}: when anything moved,
-    // `rescan` starts a scan (which clears an older failure count), then the failure count is kept.
-    void trashFinished(std::pair<int, int> outcome, const std::function<void()>& rescan);
+    // The end of a Move to Trash of the owner's selection: when anything moved, `rescan` starts a scan (which clears
+    // older failures), then the items that did not move are kept with their reasons.
+    void trashFinished(TrashRunOutcome outcome, const std::function<void()>& rescan);
 
     // Runs a Move to Trash of the owner's selection as a cleanup job of `jobs` titled `title`: its progress per item
-    // and its Cancel (which stops before the next item) reach `work` through the control; answers {moved, failed} of
-    // what was tried, also when cancelled. Without a job centre it runs off the main thread without either.
-    static Task<std::pair<int, int>> runTrashJob(JobCenter* jobs, QString title,
-                                                 std::function<std::pair<int, int>(const TrashRunControl&)> work);
+    // and its Cancel (which stops before the next item) reach `work` through the control; answers what was tried,
+    // also when cancelled. The job ends failed when an item did not move, its reason naming the items and why
+    // ("Partly done: 1 of 3 items failed: …"). Without a job centre it runs off the main thread without either.
+    static Task<TrashRunOutcome> runTrashJob(JobCenter* jobs, QString title,
+                                             std::function<TrashRunOutcome(const TrashRunControl&)> work);
 
 protected:
     // Starts the bookkeeping of a new scan: cancels the running one, lists the job and marks the session scanning.
@@ -134,7 +136,7 @@ private:
     bool isScanning_ = false;
     double progress_ = 0.0;
     std::optional<QString> lastScanError_;
-    std::optional<int> lastTrashFailures_;
+    std::vector<TrashFailure> lastTrashFailures_;
     quint64 generation_ = 0;
     QUuid scanJobId_;  // the job of the newest scan
     bool resultFromScan_ = false;

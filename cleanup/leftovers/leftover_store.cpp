@@ -277,13 +277,13 @@ Task<void> LeftoverStore::runDeletion(QPointer<LeftoverStore> self, OrphanScanne
 {
     JobCenter* jobs = self ? self->env_.jobs : nullptr;
     auto work = [scanner, items](const TrashRunControl& control) { return scanner->trash(items, control); };
-    Task<std::pair<int, int>> job =
+    Task<TrashRunOutcome> job =
         ScanSessionBase::runTrashJob(jobs, QStringLiteral("Moving leftovers to the Trash"), std::move(work));
-    const std::pair<int, int> outcome = co_await std::move(job);
+    TrashRunOutcome outcome = co_await std::move(job);
     if (!self) co_return;
     self->selectedOrphans_.clear();
     LeftoverStore* store = self.data();
-    self->session_.trashFinished(outcome, [store] { store->startScan(); });
+    self->session_.trashFinished(std::move(outcome), [store] { store->startScan(); });
 }
 
 }  // namespace tc

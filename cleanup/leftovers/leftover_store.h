@@ -76,9 +76,9 @@ public:
     const LeftoverSet& selectedOrphans() const { return selectedOrphans_; }
     bool showRiskyDeletionConfirmation() const { return showRiskyDeletionConfirmation_; }
     void setShowRiskyDeletionConfirmation(bool show);
-    // How many items the last deletion failed to move to the Trash (none when all moved); cleared when the
+    // Each item the last deletion did not move to the Trash, with why (empty when all moved); cleared when the
     // next scan starts (the rescan a partly successful deletion starts itself keeps it).
-    const std::optional<int>& lastTrashFailures() const { return session_.lastTrashFailures(); }
+    const std::vector<TrashFailure>& lastTrashFailures() const { return session_.lastTrashFailures(); }
 
     // Asks for Full Disk Access, then starts a scan and returns at once. The entry point of the screen, the
     // scheduler and the developer API.

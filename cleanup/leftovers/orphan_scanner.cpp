@@ -563,11 +563,10 @@ OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& 
     return result;
 }
 
-std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& items, const TrashRunControl& control)
+TrashRunOutcome OrphanScanner::trash(const std::vector<OrphanLeftover>& items, const TrashRunControl& control)
 {
     TesmirLogger& log = env_.logger ? *env_.logger : TesmirLogger::shared();
-    int moved = 0;
-    int failed = 0;
+    TrashRunOutcome outcome;
     // Every item lies below the home folder: the move reaches it from there without following a link, and only
     // when it is still the file the scan measured.
     const QByteArray home = pathBytes(env_.home);
@@ -589,18 +588,18 @@ std::pair<int, int> OrphanScanner::trash(const std::vector<OrphanLeftover>& item
             error = move.reason();
         }
         if (error.isEmpty()) {
-            ++moved;
+            ++outcome.moved;
             log.info(LogCategory::scan, QStringLiteral("Trashed orphan"),
                      LogMetadata{{QStringLiteral("path"), item.path}});
         } else {
-            ++failed;
+            outcome.failed.push_back({item.path, error});
             log.error(LogCategory::scan, QStringLiteral("Failed to trash orphan"), std::nullopt,
                       LogMetadata{{QStringLiteral("path"), item.path}, {QStringLiteral("error"), error}});
         }
         if (control.progress) control.progress(++done, qint64(items.size()));
     }
     if (env_.trash) env_.trash->makeDurable();
-    return {moved, failed};
+    return outcome;
 }
 
 }  // namespace tc

@@ -17,6 +17,7 @@
 
 #include "cleanup/leftovers/leftover_model.h"
 #include "cleanup/leftovers/package_records.h"
+#include "cleanup/model/trash_outcome.h"
 #include "platform/async_task.h"
 #include "platform/trash.h"
 #include "storage/tool_environment.h"
@@ -123,8 +124,8 @@ public:
     // Moves each item to the Trash in order, on the calling thread (never the main thread), each under the Trash's
     // one rule: reached from the home folder without following a link, still the file the scan measured, never
     // when a mount lies at or below it (the failure is logged with its reason). `control` follows and stops it
-    // (a cancel stops before the next item). Returns (moved, failed) of what was tried.
-    std::pair<int, int> trash(const std::vector<OrphanLeftover>& items, const TrashRunControl& control = {});
+    // (a cancel stops before the next item). Answers how many moved and each item (by path) that did not, with why.
+    TrashRunOutcome trash(const std::vector<OrphanLeftover>& items, const TrashRunControl& control = {});
 
     // Building blocks, public for tests.
     OrphanScanResult scanCore(LeftoverScanMode mode, const Progress& progress, const OrphanScanExtras& extras);

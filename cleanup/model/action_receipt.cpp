@@ -1,4 +1,5 @@
 #include "cleanup/model/action_receipt.h"
+#include "cleanup/model/trash_outcome.h"
 
 #include "core/format.h"
 #include "platform/clock.h"
@@ -63,27 +64,15 @@ QString ReceiptImpact::summaryText() const
 
 std::optional<QString> jobFailureReason(const ActionReceipt& receipt)
 {
-    QStringList failed;
+    std::vector<TrashFailure> failed;
     for (const ReceiptItem& item : receipt.itemsAffected)
-        if (item.status == ReceiptItemStatus::failed) failed << item.name;
-    const qint64 failures = std::max<qint64>(receipt.totalImpact.itemsFailed, failed.size());
+        if (item.status == ReceiptItemStatus::failed) failed.push_back({item.name, item.reason.value_or(QString())});
+    const qint64 failures = std::max<qint64>(receipt.totalImpact.itemsFailed, qint64(failed.size()));
     if (failures == 0 && receipt.status != ActionReceiptStatus::failed &&
         receipt.status != ActionReceiptStatus::partialSuccess)
         return std::nullopt;
-    const qint64 all = std::max<qint64>(qint64(receipt.itemsAffected.size()), failures);
-    const auto items = [](qint64 n) {
-        return QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
-    };
-    QString names = failed.mid(0, 3).join(QStringLiteral(", "));
-    if (failed.size() > 3) names += QStringLiteral(", …");
-    QString text = receipt.status == ActionReceiptStatus::partialSuccess || (failures > 0 && failures < all)
-                       ? QStringLiteral("Partly done: ") + QString::number(failures) + QStringLiteral(" of ") +
-                             items(all) + QStringLiteral(" failed")
-                       : QStringLiteral("Nothing done: ") +
-                             (all == 1 ? QStringLiteral("the item") : QStringLiteral("all ") + items(all)) +
-                             QStringLiteral(" failed");
-    if (!names.isEmpty()) text += QStringLiteral(": ") + names;
-    return text;
+    return failureReasonText(std::max<qint64>(qint64(receipt.itemsAffected.size()), failures), failures, failed,
+                             receipt.status == ActionReceiptStatus::partialSuccess);
 }
 
 bool ActionReceipt::canUndo(const QDateTime& now) const

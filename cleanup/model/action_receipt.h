@@ -85,8 +85,8 @@ struct ActionReceipt {
 };
 
 // Why a job whose receipt this is did not succeed, for the job list (fixed English): a failed receipt "Nothing done:
-// all 2 items failed: a, b" ("the item failed" for one), a partial one "Partly done: 1 of 3 items failed: c"; the
-// first three failed items are named (then "…"). None for a receipt without failures. The job centre asks it
+// all 2 items failed: a (why); b (why)" ("the item failed" for one), a partial one "Partly done: 1 of 3 items failed:
+// c (why)"; the first three failed items are named with their reasons (then "…"). None for a receipt without failures. The job centre asks it
 // (job_run_detail.h).
 std::optional<QString> jobFailureReason(const ActionReceipt& receipt);
 

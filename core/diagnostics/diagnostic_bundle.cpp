@@ -90,7 +90,8 @@ std::optional<QByteArray> DiagnosticBundle::encodeJSON() const
 
 std::vector<QString> DiagnosticBundle::detectGrantedPermissions(const FullDiskAccessProbe& probe)
 {
-    if (probe.probe()) return {QStringLiteral("Full Disk Access")};
+    // What the probe tells on this system: that the files of the home folder can be listed (no other grant exists).
+    if (probe.probe()) return {QStringLiteral("Home folder readable")};
     return {};
 }
 

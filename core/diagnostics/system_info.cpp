@@ -89,6 +89,8 @@ DiagnosticSystemInfo readSystemInfo(const SystemInfoFiles& files)
     const ProcessorIdentity processor = files.processor ? readProcessorIdentity(*files.processor) : thisProcessor();
     info.hardwareModel = QString::fromUtf8(readSmall(files.productName)).trimmed();
     if (info.hardwareModel.isEmpty()) info.hardwareModel = processor.machine;
+    if (info.hardwareModel.isEmpty()) info.hardwareModel = QString::fromUtf8(names.machine);
+    if (info.hardwareModel.isEmpty()) info.hardwareModel = QStringLiteral("Not reported by this system");
     info.cpuType = processor.displayName();
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long pageSize = ::sysconf(_SC_PAGESIZE);

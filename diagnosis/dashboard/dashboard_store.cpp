@@ -113,6 +113,8 @@ DashboardStore& DashboardStore::createShared(AlertEvaluating& alerts)
 
 DashboardStore& DashboardStore::shared() { return createShared(NoAlertEvaluation::shared()); }
 
+const DashboardStore* DashboardStore::sharedIfMade() { return sharedDashboardSlot(); }
+
 // GCC 12 reports a false "may be used uninitialized" inside the inlined variant moves of StorageScanState
 // here (only with the sanitizer build's -O1).
 #if !defined(__clang__)

@@ -75,6 +75,8 @@ public:
     // engine, such as screen tests).
     static DashboardStore& createShared(AlertEvaluating& alerts);
     static DashboardStore& shared();
+    // The single store when one was made; none otherwise (never makes one).
+    static const DashboardStore* sharedIfMade();
 
     // True once the start-up loads have returned and the start-up steps ran.
     bool isStarted() const { return started_; }

@@ -4,7 +4,7 @@
 #include "core/permissions/permission_platform.h"
 #include "core/security/linux_security_checks.h"
 #include "diagnosis/profiles/profile_manager.h"
-#include "monitoring/anomaly/anomaly_detector.h"
+#include "diagnosis/dashboard/dashboard_store.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
@@ -32,11 +32,20 @@ DiagnosticProfile currentDiagnosticProfile()
     return DiagnosticProfile{p.id, p.displayName(), p.expectedAppCount, p.normalMemoryUsagePercent};
 }
 
-std::vector<QString> currentInsightTitles()
+std::vector<QString> insightTitles(const std::vector<DomainReport>& reports)
 {
     std::vector<QString> titles;
-    for (const QString& t : AnomalyDetector::shared().recentInsightTitles()) titles.push_back(t);
+    for (const DomainReport& r : reports)
+        if (r.status != DomainStatus::green && !r.diagnostic.observation.isEmpty())
+            titles.push_back(r.diagnostic.observation);
     return titles;
+}
+
+std::vector<QString> currentInsightTitles()
+{
+    // The screens' own source: the dashboard store's reports, which Overview and Insights show.
+    const DashboardStore* store = DashboardStore::sharedIfMade();
+    return store ? insightTitles(store->reports()) : std::vector<QString>{};
 }
 
 DiagnosticBundle::Sources systemDiagnosticSources()

@@ -6,6 +6,7 @@
 
 #include "core/diagnostics/diagnostic_bundle.h"
 #include "core/privacy/tcc_database_reader.h"
+#include "telemetry/records/domain_records.h"
 
 #include <functional>
 
@@ -13,7 +14,10 @@ namespace tc {
 
 // A copy of ProfileManager::shared().currentProfile() with its display name. Main thread.
 DiagnosticProfile currentDiagnosticProfile();
-// The titles of AnomalyDetector::shared().recentInsights(), in order. Main thread.
+// The insights the Insights screen shows as needing attention: the observation of each report that is not green,
+// in the reports' order.
+std::vector<QString> insightTitles(const std::vector<DomainReport>& reports);
+// insightTitles() of the application's dashboard store; none when no store was made. Main thread.
 std::vector<QString> currentInsightTitles();
 
 // The sources of this process: shared logger, desktop workspace, home-listing Full Disk Access probe, standard

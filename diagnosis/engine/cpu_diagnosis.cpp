@@ -11,6 +11,12 @@
 
 namespace tc {
 
+DomainStatus cpuLoadStatus(const CPUTelemetry& cpu)
+{
+    const double perCore = cpu.coreCount > 0 ? cpu.load1 / static_cast<double>(cpu.coreCount) : cpu.load1;
+    return perCore > 1.5 ? DomainStatus::red : perCore > 0.9 ? DomainStatus::yellow : DomainStatus::green;
+}
+
 DomainReport DiagnosticsEngine::cpuReport(const CPUTelemetry& cpu, const QDateTime& now) const
 {
     const double perCore = cpu.coreCount > 0 ? cpu.load1 / static_cast<double>(cpu.coreCount) : cpu.load1;
@@ -20,7 +26,7 @@ DomainReport DiagnosticsEngine::cpuReport(const CPUTelemetry& cpu, const QDateTi
     DomainReport report;
     report.domain = Domain::cpu;
     report.lastUpdated = now;
-    report.status = perCore > 1.5 ? DomainStatus::red : perCore > 0.9 ? DomainStatus::yellow : DomainStatus::green;
+    report.status = cpuLoadStatus(cpu);
 
     // The busy share of processor time first (what top and mpstat call CPU use), then the load averages, which
     // count waiting work and are labelled as load.

@@ -16,6 +16,10 @@
 
 namespace tc {
 
+// The one judgement of the processor every screen shows (the CPU report's status, the performance screen's state):
+// on the one-minute load per core, red above 1.5, yellow above 0.9, else green.
+DomainStatus cpuLoadStatus(const CPUTelemetry& cpu);
+
 struct DiagnosticsEngine {
     SimulationEngine simulation;
 

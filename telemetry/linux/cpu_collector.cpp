@@ -80,6 +80,7 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
                              classifyProcess(name, app.pid, apps, leader ? leader->origin() : ProcessOrigin{}));
         std::optional<double> sum;
         for (qint32 pid : app.pids.empty() ? std::vector<qint32>{app.pid} : app.pids) {
+            seen.insert(pid);
             const ProcEntry* entry = table.find(pid);
             if (const auto value = entry ? share(*entry) : std::nullopt) sum = sum.value_or(0.0) + *value;
         }
@@ -88,14 +89,16 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
         if (!usage.value) usage.unavailableReason = QStringLiteral("CPU data unavailable");
         list.push_back(std::move(usage));
     }
-    // The system's own first process (pid 1, systemd on Debian), under its own name; Linux lists no process 0.
-    if (seen.insert(1).second) {
-        if (const ProcEntry* entry = table.find(1)) {
-            if (const auto value = share(*entry)) {
-                list.push_back(makeProcessUsage(1, entry->displayName(), value, QStringLiteral("%"), std::nullopt,
-                                                ProcessType::systemDaemon));
-            }
-        }
+    // Every other process of the user and of the system, under the name of its executable; kernel threads are the
+    // kernel's own work, not a program's. A process that used no processor time since the last pass is left out.
+    for (const ProcEntry& entry : table.processes) {
+        if (entry.pid < 1 || entry.kernelThread || !seen.insert(entry.pid).second) continue;
+        const auto value = share(entry);
+        if (!value || !(*value > 0.0)) continue;
+        const QString name = entry.displayName();
+        const ProcessType type =
+            entry.pid == 1 ? ProcessType::systemDaemon : classifyProcess(name, entry.pid, apps, entry.origin());
+        list.push_back(makeProcessUsage(entry.pid, name, value, QStringLiteral("%"), std::nullopt, type));
     }
     if (!table.processes.empty()) {
         std::set<CpuSampleTable::Key> alive;

@@ -54,9 +54,11 @@ LoadAverages readLoadAverages(const LinuxRoots& roots);
 quint64 ticksToNanoseconds(quint64 ticks, qint64 ticksPerSecond);
 
 // Shares of the running applications (the sum over all their processes; "CPU data unavailable"
-// when none has a share yet), then of process 1 (the init system, named by its executable or its
-// short name: "systemd" on Debian; a system daemon) when it can be read and has a share; largest
-// first, at most 50. Readings of processes missing from a non-empty `table` are dropped from
+// when none has a share yet), then of every other process of the table that is no kernel thread
+// and used processor time since its last reading (the user's commands and scripts, services, the
+// init system as a system daemon), each named by its executable (else its short name); largest
+// first, at most 50. Every process is read on each pass, so a new process has its share from its
+// second pass on. Readings of processes missing from a non-empty `table` are dropped from
 // `samples`.
 std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const RunningApplications& apps,
                                           CpuSampleTable& samples, std::chrono::nanoseconds now,

@@ -73,7 +73,10 @@ const QStringList& desktopEntryIdsFor(DesktopTool tool)
     static const QStringList& diskUsage = *new QStringList(
         ids({"org.gnome.baobab", "baobab", "org.kde.filelight", "filelight", "qdirstat", "k4dirstat",
              "org.gnome.DiskUtility", "gnome-disks", "org.kde.partitionmanager", "mate-disk-usage-analyzer"}));
+    static const QStringList& firewall = *new QStringList(
+        ids({"org.fedoraproject.FirewallConfig", "firewall-config", "gufw", "kcm_firewall", "org.kde.kcm_firewall"}));
     switch (tool) {
+    case DesktopTool::firewallSettings: return firewall;
     case DesktopTool::systemMonitor: return monitor;
     case DesktopTool::networkSettings: return network;
     case DesktopTool::diskUsage: return diskUsage;
@@ -92,6 +95,9 @@ std::optional<DesktopTool> desktopToolForAddress(const QString& address)
         pane == QLatin1String("com.apple.wifi-settings-extension"))
         return DesktopTool::networkSettings;
     if (pane == QLatin1String("com.apple.Activity-Monitor")) return DesktopTool::systemMonitor;
+    if (pane == QLatin1String("com.apple.preference.security") &&
+        address.section(QLatin1Char('?'), 1) == QLatin1String("Firewall"))
+        return DesktopTool::firewallSettings;
     if (pane == QLatin1String("com.apple.settings.Storage") || pane == QLatin1String("com.apple.preference.storage"))
         return DesktopTool::diskUsage;
     return std::nullopt;

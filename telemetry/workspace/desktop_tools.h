@@ -1,7 +1,7 @@
 #pragma once
 
 // The desktop's own tools that the screens hand over to: its system monitor, its network and power settings
-// pages, and its disk usage analyser (or, without one, its disks tool). Each is one of the installed desktop entries known for it (GNOME, KDE Plasma, Xfce, MATE, Cinnamon,
+// pages, its disk usage analyser (or, without one, its disks tool) and the settings program of its host firewall. Each is one of the installed desktop entries known for it (GNOME, KDE Plasma, Xfce, MATE, Cinnamon,
 // LXQt, LXDE and others, by their desktop-entry ids), found in the "applications" folders of the XDG data
 // folders; an entry shown in the current desktop comes before one that is not. It is started with the argument
 // list of its Exec line: no shell, the field codes for files and addresses left out.
@@ -17,13 +17,13 @@
 
 namespace tc {
 
-enum class DesktopTool { systemMonitor, networkSettings, powerSettings, diskUsage };
+enum class DesktopTool { systemMonitor, networkSettings, powerSettings, diskUsage, firewallSettings };
 
 // The desktop-entry ids that answer for a tool, in order of preference.
 const QStringList& desktopEntryIdsFor(DesktopTool tool);
 
 // The tool an address of the other platform's settings stands for (its battery, network and storage panes, its
-// activity monitor), if any.
+// activity monitor, its firewall page), if any.
 std::optional<DesktopTool> desktopToolForAddress(const QString& address);
 
 // A program and its arguments, as an Exec line gives them.

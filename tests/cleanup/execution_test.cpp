@@ -411,8 +411,13 @@ TEST_F(CleanupExecution, CleanCacheThatMovesSomeEntriesIsAPartialSuccess)
     EXPECT_EQ(r.status, ActionReceiptStatus::partialSuccess);
     EXPECT_EQ(r.totalImpact.bytesFreed, before - stuckBytes);
     EXPECT_EQ(r.totalImpact.itemsFailed, 1);
-    ASSERT_EQ(r.itemsAffected.size(), 1u);
+    // What moved, then the entry that stayed, named with why: the job and the receipt can say which.
+    ASSERT_EQ(r.itemsAffected.size(), 2u);
     EXPECT_EQ(r.itemsAffected[0].sizeBytes, before - stuckBytes);
+    EXPECT_EQ(r.itemsAffected[1].status, ReceiptItemStatus::failed);
+    EXPECT_EQ(r.itemsAffected[1].name, QStringLiteral("e1"));
+    EXPECT_TRUE(r.itemsAffected[1].reason.has_value());
+    EXPECT_TRUE(jobFailureReason(r)->contains(QStringLiteral("e1 (")));
     EXPECT_TRUE(r.undoAvailable);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"e1"});
 
@@ -540,13 +545,18 @@ TEST(CleanupReceipts, JobFailureReasonOfAReceipt)
     } cases[] = {
         {receipt(A::success, {S::processed, S::processed}), std::nullopt},
         {receipt(A::failed, {S::failed}), QStringLiteral("Nothing done: the item failed: item1")},
-        {receipt(A::failed, {S::failed, S::failed}), QStringLiteral("Nothing done: all 2 items failed: item1, item2")},
+        {receipt(A::failed, {S::failed, S::failed}), QStringLiteral("Nothing done: all 2 items failed: item1; item2")},
         {receipt(A::partialSuccess, {S::processed, S::failed, S::processed}),
          QStringLiteral("Partly done: 1 of 3 items failed: item2")},
         // A receipt that says it succeeded while an item failed is no success.
         {receipt(A::success, {S::failed, S::processed}), QStringLiteral("Partly done: 1 of 2 items failed: item1")},
         {receipt(A::failed, {S::failed, S::failed, S::failed, S::failed}),
-         QStringLiteral("Nothing done: all 4 items failed: item1, item2, item3, …")},
+         QStringLiteral("Nothing done: all 4 items failed: item1; item2; item3; …")},
     };
     for (const auto& c : cases) EXPECT_EQ(jobFailureReason(c.receipt), c.reason);
+    // Each failed item is named with why it stayed.
+    ActionReceipt withReason = receipt(A::partialSuccess, {S::processed, S::failed});
+    withReason.itemsAffected[1].reason = QStringLiteral("The item is no longer there");
+    EXPECT_EQ(jobFailureReason(withReason),
+              QStringLiteral("Partly done: 1 of 2 items failed: item2 (The item is no longer there)"));
 }

@@ -313,7 +313,7 @@ TEST_F(DuplicateFinderTest, TrashChecksEveryFileAndTheKeptCopyBeforeItMoves)
     for (DuplicateFile& f : chosen)
         if (f.name == "fromReport") f.scanned.reset();
 
-    const auto [trashed, failed] = finder.trash(chosen, r.groups);
+    const auto [trashed, failed] = test::counts(finder.trash(chosen, r.groups));
     QStringList moved = trash.moved();
     moved.sort();
     EXPECT_EQ(moved, QStringList({root() + "/Downloads/fromReport", root() + "/Downloads/replaced",
@@ -395,12 +395,12 @@ TEST_F(DuplicateFinderTest, TrashMovesOnlyUnchangedRegularFiles)
     group.fullHash = sha(patterned(4096, 1));
     group.files = {make("Documents/keep"), make("gone"), make("same"), make("grown")};
     writeBytes(root() + "/grown", patterned(5000, 1));  // changed since the scan
-    const auto [trashed, failed] = finder.trash({make("gone"), make("same"), make("grown")}, {group});
+    const auto [trashed, failed] = test::counts(finder.trash({make("gone"), make("same"), make("grown")}, {group}));
     EXPECT_EQ(trashed, 1);
     EXPECT_EQ(failed, 2);
     EXPECT_EQ(trash.moved(), QStringList({root() + "/same"}));
     EXPECT_TRUE(QFile::exists(root() + "/grown"));
-    EXPECT_EQ(finder.trash({}, {group}), std::make_pair(0, 0));
+    EXPECT_EQ(test::counts(finder.trash({}, {group})), std::make_pair(0, 0));
     const auto errors = logger.recentErrors(10);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].message, "Failed to trash duplicate");
@@ -469,7 +469,7 @@ TEST_F(DuplicateFinderTest, APairPastPathMaxIsFoundAndCanBeTrashed)
     const DuplicateFile keep = *r.groups[0].suggestedKeep();
     const DuplicateFile other = r.groups[0].files[0].id == keep.id ? r.groups[0].files[1] : r.groups[0].files[0];
     EXPECT_TRUE(QFile::encodeName(other.path) == a || QFile::encodeName(other.path) == b);
-    EXPECT_EQ(finder.trash({other}, r.groups), std::make_pair(1, 0));
+    EXPECT_EQ(test::counts(finder.trash({other}, r.groups)), std::make_pair(1, 0));
     EXPECT_EQ(trash.moved().size(), 1);
     EXPECT_EQ(deep.exists(QFile::encodeName(keep.name)), true);
     EXPECT_EQ(deep.exists(QFile::encodeName(other.name)), false);

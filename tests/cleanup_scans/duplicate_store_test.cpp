@@ -319,9 +319,15 @@ TEST_F(DuplicateStoreTest, DeletionTrashesThenRescans)
     ASSERT_TRUE(test::waitDone(store->deletionTask()));
     EXPECT_TRUE(store->selectedFiles().empty());
     EXPECT_EQ(jobs->jobs().size(), 4u);  // its cleanup job, and no scan
-    EXPECT_EQ(store->lastTrashFailures(), std::optional<int>(1));  // reported, not swallowed
+    // Reported, not swallowed: the job failed naming the file and why, and the store keeps both for the tab.
+    EXPECT_EQ(jobs->jobs().front().state, JobState::failed);
+    ASSERT_TRUE(jobs->jobs().front().error);
+    EXPECT_TRUE(jobs->jobs().front().error->contains(gone.path)) << jobs->jobs().front().error->toStdString();
+    ASSERT_EQ(store->lastTrashFailures().size(), 1u);
+    EXPECT_EQ(store->lastTrashFailures()[0].name, gone.path);
+    EXPECT_FALSE(store->lastTrashFailures()[0].reason.isEmpty());
     store->startScan();
-    EXPECT_FALSE(store->lastTrashFailures().has_value());
+    EXPECT_TRUE(store->lastTrashFailures().empty());
     ASSERT_TRUE(test::waitDone(store->scanTask()));
 }
 

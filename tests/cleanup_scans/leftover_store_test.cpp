@@ -267,12 +267,14 @@ TEST_F(LeftoverStoreTest, PartlyFailedDeletionKeepsItsFailureCountUntilTheNextSc
     store->requestDeletion();
     ASSERT_TRUE(test::waitDone(store->deletionTask()));
     EXPECT_EQ(trash.moved(), QStringList({safe[0].path}));
-    EXPECT_EQ(store->lastTrashFailures(), std::optional<int>(1));  // shown through the rescan it started
+    ASSERT_EQ(store->lastTrashFailures().size(), 1u);  // shown through the rescan it started
+    EXPECT_EQ(store->lastTrashFailures()[0].name, gone.path);
     ASSERT_TRUE(test::waitDone(store->scanTask()));
-    EXPECT_EQ(store->lastTrashFailures(), std::optional<int>(1));
+    ASSERT_EQ(store->lastTrashFailures().size(), 1u);
+    EXPECT_FALSE(store->lastTrashFailures()[0].reason.isEmpty());
 
     scan(*store);
-    EXPECT_FALSE(store->lastTrashFailures().has_value());
+    EXPECT_TRUE(store->lastTrashFailures().empty());
 }
 
 TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult)

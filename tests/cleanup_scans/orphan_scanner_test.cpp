@@ -226,9 +226,9 @@ TEST_F(OrphanScannerTest, TrashCountsEachOutcome)
     there.path = lib(L::caches, "com.gone.app");
     OrphanLeftover missing;
     missing.path = lib(L::caches, "com.never.there");
-    EXPECT_EQ(scanner->trash({missing, there}), std::make_pair(1, 1));
+    EXPECT_EQ(test::counts(scanner->trash({missing, there})), std::make_pair(1, 1));
     EXPECT_EQ(trash.moved(), QStringList({there.path}));
-    EXPECT_EQ(scanner->trash({}), std::make_pair(0, 0));
+    EXPECT_EQ(test::counts(scanner->trash({})), std::make_pair(0, 0));
     const auto errors = logger.recentErrors(10);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, "Failed to trash orphan");
@@ -249,20 +249,20 @@ TEST_F(OrphanScannerTest, AParentSwappedForALinkAfterTheScanMovesNothingOfWhatIt
     ASSERT_TRUE(item.identity.has_value());
     ASSERT_TRUE(QFile::rename(home() + "/.config", home() + "/.config.real"));
     ASSERT_TRUE(QFile::link(home() + "/Documents", home() + "/.config"));
-    EXPECT_EQ(scanner->trash({item}), std::make_pair(0, 1));
+    EXPECT_EQ(test::counts(scanner->trash({item})), std::make_pair(0, 1));
     EXPECT_TRUE(trash.moved().isEmpty());
     EXPECT_TRUE(QFile::exists(home() + "/Documents/fish/notes.txt"));
     // Another real folder in its place, with a "fish" that is not the one scanned: refused too.
     ASSERT_TRUE(QFile::remove(home() + "/.config"));
     writeBytes(home() + "/.config/fish/other.fish", QByteArray(2048, 'o'));
-    EXPECT_EQ(scanner->trash({item}), std::make_pair(0, 1));
+    EXPECT_EQ(test::counts(scanner->trash({item})), std::make_pair(0, 1));
     EXPECT_TRUE(trash.moved().isEmpty());
     const auto errors = logger.recentErrors(10);
     ASSERT_EQ(errors.size(), 2u);
     // The scan's own folder, back in place, moves.
     ASSERT_TRUE(QDir(home() + "/.config").removeRecursively());
     ASSERT_TRUE(QFile::rename(home() + "/.config.real", home() + "/.config"));
-    EXPECT_EQ(scanner->trash({item}), std::make_pair(1, 0));
+    EXPECT_EQ(test::counts(scanner->trash({item})), std::make_pair(1, 0));
 }
 
 // leftovers.json keeps each item's identity, and reads files written before it had one.

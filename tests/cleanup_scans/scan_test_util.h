@@ -3,6 +3,7 @@
 // Helpers of the duplicate and leftover tests: files with chosen bytes and dates, a Trash that records what it
 // was asked to move, and running a task to its end.
 
+#include "cleanup/model/trash_outcome.h"
 #include "platform/async_task.h"
 #include "platform/path_text.h"
 #include "storage/growth/growth_cleanup.h"
@@ -28,6 +29,12 @@
 #include <optional>
 
 namespace tc::test {
+
+// (moved, failed) of a Move to Trash.
+inline std::pair<int, int> counts(const TrashRunOutcome& outcome)
+{
+    return {outcome.moved, int(outcome.failed.size())};
+}
 
 inline void writeBytes(const QString& path, const QByteArray& bytes, std::optional<QDateTime> modified = {})
 {

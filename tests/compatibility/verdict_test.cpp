@@ -33,19 +33,19 @@ TEST_F(VerdictTest, FormatGigabytesHasThreeRegimes)
         const char* text;
     };
     const Case cases[] = {
-        {7.77376, "7.8 GB"},
-        {11.2, "11 GB"},
-        {99.6, "100 GB"},
-        {100, "100 GB"},
-        {127.5, "128 GB"},
-        {0, "0.0 GB"},
-        {-2.25, "-2.2 GB"},
-        {12.5, "12 GB"},
-        {13.5, "14 GB"},
-        {9.96, "10.0 GB"},
-        {std::numeric_limits<double>::quiet_NaN(), "nan GB"},
-        {std::numeric_limits<double>::infinity(), "inf GB"},
-        {1e30, "1000000000000000019884624838656 GB"},
+        {7.77376, "7.8 GiB"},
+        {11.2, "11 GiB"},
+        {99.6, "100 GiB"},
+        {100, "100 GiB"},
+        {127.5, "128 GiB"},
+        {0, "0.0 GiB"},
+        {-2.25, "-2.2 GiB"},
+        {12.5, "12 GiB"},
+        {13.5, "14 GiB"},
+        {9.96, "10.0 GiB"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan GiB"},
+        {std::numeric_limits<double>::infinity(), "inf GiB"},
+        {1e30, "1000000000000000019884624838656 GiB"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatGigabytes(c.value), c.text) << c.value;
 }
@@ -69,7 +69,7 @@ TEST_F(VerdictTest, FitTiersAndSpeedOnAppleM2)
 
 TEST_F(VerdictTest, FitBoundariesAreYellowAtThreeQuartersAndRedAtOne)
 {
-    // Intel with 7 GB: usable 4 GB. Required = 0.56 p + 1 with context 0.
+    // Intel with 7 GiB: usable 4 GiB. Required = 0.56 p + 1 with context 0.
     const MachineProfile intel = machine(MachineArch::intel, 7, "Intel Core i5");
     const double pAtThreeQuarters = (3.0 - 1.0) / 0.56;
     EXPECT_EQ(computeLLMFit(LLMQuant::Q4, 0, intel, pAtThreeQuarters * 0.999).tierRaw, "green");
@@ -110,15 +110,15 @@ TEST_F(VerdictTest, LanguageModelVerdictGreenYellowRed)
     EXPECT_EQ(green.interpretation, l10n("compat.llm.interp.speed", {"18"}));
     EXPECT_EQ(green.levers, std::vector<QString>{l10n("compat.llm.lever.raiseContext")});
     EXPECT_EQ(green.observation,
-              l10n("compat.llm.obs", {"Llama 8B", "7.8 GB", "4.5 GB", "2.3 GB", "1.0 GB", "11 GB", "16 GB"}));
+              l10n("compat.llm.obs", {"Llama 8B", "7.8 GiB", "4.5 GiB", "2.3 GiB", "1.0 GiB", "11 GiB", "16 GiB"}));
     EXPECT_EQ(green.category, l10n("compat.category.aiModel"));
     EXPECT_EQ(green.certainty, VerdictCertainty::medium);
     EXPECT_EQ(green.source, RequirementProvenance::computed);
     ASSERT_TRUE(green.requirements);
     ASSERT_EQ(green.requirements->size(), 1u);
     EXPECT_EQ(green.requirements->front(),
-              (RequirementCheck{l10n("compat.req.memory"), l10n("compat.req.needs", {"7.8 GB"}),
-                                l10n("compat.req.usable", {"11 GB"}), "green"}));
+              (RequirementCheck{l10n("compat.req.memory"), l10n("compat.req.needs", {"7.8 GiB"}),
+                                l10n("compat.req.usable", {"11 GiB"}), "green"}));
     EXPECT_FALSE(green.possibleCause || green.measured || green.expected || green.sourceURL);
 
     const RunVerdict yellow = llmVerdict({"m", 8, LLMQuant::Q6, 8192}, m2);
@@ -132,7 +132,7 @@ TEST_F(VerdictTest, LanguageModelVerdictGreenYellowRed)
     EXPECT_EQ(red.bottleneck, RunBottleneck::ram);
     EXPECT_EQ(red.interpretation, l10n("compat.llm.interp.nofit"));
     EXPECT_EQ(red.levers,
-              (std::vector<QString>{l10n("compat.llm.lever.smallerQuant", {"7.8 GB"}),
+              (std::vector<QString>{l10n("compat.llm.lever.smallerQuant", {"7.8 GiB"}),
                                     l10n("compat.llm.lever.maxParams", {"8"}), l10n("compat.llm.lever.freeMemory")}));
 
     const RunVerdict big = llmVerdict({"m", 70, LLMQuant::Q4, 8192}, m2);
@@ -178,21 +178,21 @@ TEST_F(VerdictTest, CyberpunkOnIntel)
     EXPECT_EQ(v.levers, (std::vector<QString>{l10n("compat.app.lever.lighter"), l10n("compat.app.lever.updateMacOS"),
                                               l10n("compat.app.lever.freeRAM"), l10n("compat.app.lever.proxies")}));
     EXPECT_EQ(v.headline, l10n("compat.app.head.red"));
-    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Cyberpunk 2077", "Intel(R) Core(TM) i7", "16 GB", "macOS 14.5"}));
+    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Cyberpunk 2077", "Intel(R) Core(TM) i7", "16 GiB", "macOS 14.5"}));
     EXPECT_EQ(v.category, l10n("compat.cat.games"));
     ASSERT_TRUE(v.requirements);
     const auto& rows = *v.requirements;
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].statusRaw, "yellow");
     EXPECT_EQ(rows[0].required,
-              l10n("compat.req.min", {"16 GB"}) + QString::fromUtf8(" \u00B7 ") + l10n("compat.req.rec", {"24 GB"}));
+              l10n("compat.req.min", {"16 GiB"}) + QString::fromUtf8(" \u00B7 ") + l10n("compat.req.rec", {"24 GiB"}));
     EXPECT_EQ(rows[1], (RequirementCheck{l10n("compat.req.macOS"), "macOS 15 Sequoia", "macOS 14.5", "red"}));
     EXPECT_EQ(rows[2].statusRaw, "yellow");
     EXPECT_EQ(rows[2].yours, "Intel(R) Core(TM) i7");
     EXPECT_EQ(rows[3].yours, QString::fromUtf8("\u2014"));
     EXPECT_EQ(rows[3].statusRaw, "yellow");
     EXPECT_EQ(rows[4],
-              (RequirementCheck{l10n("compat.req.disk"), "90 GB", l10n("compat.req.free", {"100 GB"}), "green"}));
+              (RequirementCheck{l10n("compat.req.disk"), "90 GiB", l10n("compat.req.free", {"100 GiB"}), "green"}));
 }
 
 TEST_F(VerdictTest, BlenderOnM2)
@@ -200,16 +200,16 @@ TEST_F(VerdictTest, BlenderOnM2)
     const RunVerdict v = appVerdict(*lookupSoftwareRequirements("Blender"),
                                     machine(MachineArch::appleSilicon, 16, "Apple M2", 10, 14, 50));
     EXPECT_EQ(v.tierRaw, "yellow");
-    EXPECT_EQ(v.interpretation, l10n("compat.app.ram.yellow", {"16 GB", "32 GB"}));
+    EXPECT_EQ(v.interpretation, l10n("compat.app.ram.yellow", {"16 GiB", "32 GiB"}));
     EXPECT_EQ(v.bottleneck, RunBottleneck::ram);
     EXPECT_EQ(v.levers, (std::vector<QString>{l10n("compat.app.lever.freeRAM"), l10n("compat.app.lever.proxies")}));
-    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Blender", "M2", "16 GB", "macOS 14.5"}));
+    EXPECT_EQ(v.observation, l10n("compat.app.obs", {"Blender", "M2", "16 GiB", "macOS 14.5"}));
     const auto& rows = *v.requirements;
     ASSERT_EQ(rows.size(), 5u);
     const char* statuses[] = {"yellow", "green", "yellow", "green", "green"};
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].statusRaw, statuses[i]) << i;
     EXPECT_EQ(rows[2].yours, l10n("compat.req.gpuCores", {"10"}));
-    EXPECT_EQ(rows[3].yours, l10n("compat.req.shared", {"16 GB"}));
+    EXPECT_EQ(rows[3].yours, l10n("compat.req.shared", {"16 GiB"}));
 }
 
 TEST_F(VerdictTest, GreenAppsAndCertainty)
@@ -219,7 +219,7 @@ TEST_F(VerdictTest, GreenAppsAndCertainty)
     EXPECT_EQ(resolve.tierRaw, "green");
     EXPECT_EQ(resolve.interpretation, l10n("compat.app.green"));
     EXPECT_EQ(resolve.levers, std::vector<QString>{l10n("compat.app.lever.proxies")});
-    EXPECT_EQ(resolve.observation, l10n("compat.app.obs", {"DaVinci Resolve", "M3 Max", "36 GB", "macOS 14.5"}));
+    EXPECT_EQ(resolve.observation, l10n("compat.app.obs", {"DaVinci Resolve", "M3 Max", "36 GiB", "macOS 14.5"}));
 
     SoftwareRequirements handbrakeRow = *lookupSoftwareRequirements("HandBrake");
     const RunVerdict handbrake = appVerdict(handbrakeRow, machine(MachineArch::appleSilicon, 8, "Apple M1", 8));
@@ -320,11 +320,11 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms)
 
     struct Case {
         const char* name;
-        const char* tier;  // with 64 GB and 500 GB free only the system row can be red
+        const char* tier;  // with 64 GiB and 500 GiB free only the system row can be red
         const char* published;
     };
     const Case cases[] = {
-        {"Blender", "green", "macOS, Windows, Linux"},  // the 16 GB graphics device is a strong GPU
+        {"Blender", "green", "macOS, Windows, Linux"},  // the 16 GiB graphics device is a strong GPU
         {"Visual Studio Code", "green", "macOS, Windows, Linux"},
         {"Final Cut Pro", "red", "macOS"},
         {"Notion", "red", "macOS, Windows"},
@@ -343,7 +343,7 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms)
         const bool shipsForLinux = QString::fromLatin1(c.published).contains("Linux");
         EXPECT_EQ(system->statusRaw, shipsForLinux ? "green" : "red");
         EXPECT_EQ(v.observation,
-                  l10n("compat.app.obs", {c.name, "AMD Ryzen 7", "64 GB", "Debian GNU/Linux 12 (bookworm)"}));
+                  l10n("compat.app.obs", {c.name, "AMD Ryzen 7", "64 GiB", "Debian GNU/Linux 12 (bookworm)"}));
         if (!shipsForLinux) {
             // The platform decides, even for a program whose Mac build needs Apple silicon.
             EXPECT_EQ(v.interpretation, l10n("compat.app.platform.red", {c.published, "Linux"}));
@@ -370,7 +370,7 @@ TEST_F(VerdictTest, OnLinuxTheSystemRowJudgesThePublishedPlatforms)
     const auto gpuRow = std::find_if(blender.requirements->begin(), blender.requirements->end(),
                                      [](const RequirementCheck& r) { return r.label == l10n("compat.req.gpu"); });
     ASSERT_NE(gpuRow, blender.requirements->end());
-    EXPECT_EQ(gpuRow->yours, "AMD/ATI Navi 21 (16 GB)");
+    EXPECT_EQ(gpuRow->yours, "AMD/ATI Navi 21 (16 GiB)");
     // No graphics device found: a dash, not the processor's name.
     linux.gpus.clear();
     const RunVerdict noDevice = appVerdict(*lookupSoftwareRequirements("Blender"), linux);
@@ -398,7 +398,7 @@ TEST_F(VerdictTest, GraphicsRowsFromTheProbedDevicesAndTheirMemory)
     m.macOSVersion = "0.0";
     m.platform = SoftwarePlatform::linuxOS;
     m.systemName = "Debian GNU/Linux 12 (bookworm)";
-    const SoftwareRequirements resolve = *lookupSoftwareRequirements("DaVinci Resolve");  // strong GPU, 8 GB
+    const SoftwareRequirements resolve = *lookupSoftwareRequirements("DaVinci Resolve");  // strong GPU, 8 GiB
 
     struct Case {
         const char* name;
@@ -410,26 +410,26 @@ TEST_F(VerdictTest, GraphicsRowsFromTheProbedDevicesAndTheirMemory)
         const char* vramStatus;
     };
     const Case cases[] = {
-        {"a discrete GPU with 12 GB",
+        {"a discrete GPU with 12 GiB",
          {{"AMD/ATI Raphael", 512 * 1048576LL}, {"AMD/ATI Navi 22", 12 * test::kGiB}},
          "green",
-         "AMD/ATI Raphael (0.5 GB), AMD/ATI Navi 22 (12 GB)",
+         "AMD/ATI Raphael (0.5 GiB), AMD/ATI Navi 22 (12 GiB)",
          "green",
-         "12 GB",
+         "12 GiB",
          "green"},
-        {"a discrete GPU with 6 GB: strong, but below the graphics memory asked for",
+        {"a discrete GPU with 6 GiB: strong, but below the graphics memory asked for",
          {{"NVIDIA GA106", 6 * test::kGiB}},
          "green",
-         "NVIDIA GA106 (6.0 GB)",
+         "NVIDIA GA106 (6.0 GiB)",
          "green",
-         "6.0 GB",
+         "6.0 GiB",
          "yellow"},
         {"integrated graphics with a small carve-out",
          {{"AMD/ATI Rembrandt", 2 * test::kGiB}},
          "yellow",
-         "AMD/ATI Rembrandt (2.0 GB)",
+         "AMD/ATI Rembrandt (2.0 GiB)",
          "yellow",
-         "2.0 GB",
+         "2.0 GiB",
          "yellow"},
         {"integrated graphics that share the system's memory",
          {{"Intel Corporation AlderLake-S GT1", std::nullopt}},
@@ -468,7 +468,7 @@ TEST_F(VerdictTest, GraphicsRowsFromTheProbedDevicesAndTheirMemory)
         EXPECT_EQ(rows[l10n("compat.req.vram")].yours, QString::fromUtf8(c.vramYours));
         EXPECT_EQ(rows[l10n("compat.req.vram")].statusRaw, c.vramStatus);
         EXPECT_EQ(v.observation, l10n("compat.app.obs", {"DaVinci Resolve", "AMD Ryzen 9 7950X 16-Core Processor",
-                                                         "64 GB", "Debian GNU/Linux 12 (bookworm)"}));
+                                                         "64 GiB", "Debian GNU/Linux 12 (bookworm)"}));
     }
 
     // Apple silicon keeps its own rule: its core count decides, whatever devices are listed.
@@ -478,7 +478,7 @@ TEST_F(VerdictTest, GraphicsRowsFromTheProbedDevicesAndTheirMemory)
     EXPECT_EQ(v.bottleneck, RunBottleneck::gpu);
     for (const RequirementCheck& r : *v.requirements) {
         if (r.label == l10n("compat.req.vram")) {
-            EXPECT_EQ(r.yours, l10n("compat.req.shared", {"36 GB"}));
+            EXPECT_EQ(r.yours, l10n("compat.req.shared", {"36 GiB"}));
         }
     }
 }

@@ -97,7 +97,7 @@ TEST_F(DiagnosticBundleTest, CollectReadsTheLoggerBeforeAnnouncingItself)
     EXPECT_EQ(b.systemSnapshot.topProcesses, (std::vector<QString>{"App 0", "App 1", "App 3", "App 4"}));
     EXPECT_EQ(b.systemSnapshot.cpuUsage, 0.25);
     EXPECT_EQ(b.currentThresholds, (ThresholdSnapshot{0.7, 0.7, 0.8, 12}));
-    EXPECT_EQ(b.grantedPermissions, std::vector<QString>{"Full Disk Access"});
+    EXPECT_EQ(b.grantedPermissions, std::vector<QString>{"Home folder readable"});
     EXPECT_FALSE(b.firstLaunchDate);
     EXPECT_EQ(b.tesmirVersion, "Unknown");
     EXPECT_EQ(b.tesmirBuild, "Unknown");
@@ -194,7 +194,7 @@ TEST(DiagnosticTextTest, ListsAreCutToTheirNewest)
         s.battery = StateSnapshot::BatteryState{80, false, false, std::nullopt, std::nullopt};
         b.stateSnapshots.push_back(s);
     }
-    b.grantedPermissions = {"Full Disk Access"};
+    b.grantedPermissions = {"Home folder readable"};
     b.sessionDuration = 3725;
     const QString text = b.textReport();
     EXPECT_TRUE(text.contains("RECENT LOGS (500 entries)"));
@@ -202,7 +202,7 @@ TEST(DiagnosticTextTest, ListsAreCutToTheirNewest)
     EXPECT_FALSE(text.contains("log 469\n"));
     EXPECT_TRUE(text.contains("RECENT ERRORS (12)\n-------------------------------------\n"
                               "[2025-01-01 00:00:02 +0000] err 2\n"));
-    EXPECT_TRUE(text.contains("Permissions: Full Disk Access\n"));
+    EXPECT_TRUE(text.contains("Permissions: Home folder readable\n"));
     EXPECT_TRUE(text.contains("Session Duration: 1h 2m\n"));
     EXPECT_EQ(text.count("Snapshot at "), 5);
     EXPECT_TRUE(text.contains("  Battery: 80% \n\nSnapshot at 2025-01-01 00:00:16 +0000"));

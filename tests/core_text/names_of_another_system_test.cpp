@@ -112,7 +112,7 @@ const std::vector<AllowedName>& allowedNames()
         {"network/firewall/network_filter_manager.h", "x-apple.", "the pane of the filter's approval, answered unavailable"},
         {"ui/screens/network/network_overview.cpp", "x-apple.", "the panes of two buttons, whose unavailable reason the Linux layer gives"},
         {"ui/screens/onboarding/onboarding_view.cpp", "x-apple.", "the pane of Full Disk Access, shown only where that access is a permission"},
-        {"ui/screens/privacy/privacy_model.cpp", "x-apple.", "the security pane, answered unavailable"},
+        {"ui/screens/privacy/privacy_model.cpp", "x-apple.", "the security pane, answered unavailable, and its firewall page, which opens the firewall's settings program where one is installed"},
         {"ui/screens/settings/notifications_pane.cpp", "x-apple.", "the notifications pane, answered unavailable", kPending},
         {"ui/screens/settings/permissions_pane_model.h", "x-apple.", "the pane of Full Disk Access, answered unavailable", kPending},
         {"ui/screens/startup/startup_model.cpp", "x-apple.", "the login items pane, answered unavailable"},

@@ -57,8 +57,6 @@ const std::vector<AllowedLiteral>& allowedLiterals()
          "a log line of the filter's activation, reworded with the firewall's Linux activation"},
         {"network/firewall/network_filter_manager.cpp", "allow in System Settings",
          "a log line of the filter's activation, reworded with the firewall's Linux activation"},
-        {"core/diagnostics/diagnostic_bundle.cpp", "Full Disk Access",
-         "the name of the granted access in the diagnostic record, a stored value that readers of the file expect"},
         {"storage/growth/growth_sources.cpp", "~/Library/",
          "where the growth sources are on macOS: nothing is found there on Linux, so no row shows them; their "
          "Linux places belong with the other storage places"},

@@ -18,6 +18,23 @@ TEST(DiagnosticSupportTest, ProfileAndInsightsAreCopied)
     EXPECT_TRUE(currentInsightTitles().empty());
 }
 
+// The bundle's active insights come from the reports the screens show: every one that is not green.
+TEST(DiagnosticSupportTest, ActiveInsightsAreTheReportsNeedingAttention)
+{
+    const auto report = [](Domain domain, DomainStatus status, const char* observation) {
+        DomainReport r;
+        r.domain = domain;
+        r.status = status;
+        r.diagnostic.observation = QString::fromLatin1(observation);
+        return r;
+    };
+    EXPECT_EQ(insightTitles({report(Domain::disk, DomainStatus::green, "Plenty of space"),
+                             report(Domain::cpu, DomainStatus::red, "The processor is overloaded"),
+                             report(Domain::memory, DomainStatus::yellow, "Memory is filling up")}),
+              (std::vector<QString>{"The processor is overloaded", "Memory is filling up"}));
+    EXPECT_TRUE(insightTitles({}).empty());
+}
+
 TEST(DiagnosticSupportTest, SmokeExportsAndReportsSecurity)
 {
     if (!QFile::exists("/usr/bin/zip")) GTEST_SKIP() << "zip not installed";

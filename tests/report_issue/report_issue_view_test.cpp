@@ -1,6 +1,7 @@
 // The problem-report form on fake services; with TC_SCREENSHOT_DIR set it also renders every state in both
 // appearances (run offscreen inside a fresh network namespace).
 
+#include "tests/support/screenshots.h"
 #include "ui/screens/support/report_issue_view.h"
 
 #include "core/l10n.h"
@@ -85,6 +86,44 @@ TEST_F(ReportIssueViewTest, TypingUpdatesTheStateAndTheHintFollowsEveryEdit)
     find<QLineEdit>("emailField")->setText(QStringLiteral("ana@example"));
     settle();
     EXPECT_TRUE(hint->isVisible());
+}
+
+// The top of the form says where the report goes before anything is written; with nowhere to send it, it says so
+// and what the user can do, and promises no answer.
+TEST_F(ReportIssueViewTest, TheTopSaysWhereTheReportGoes)
+{
+    const struct {
+        bool configured;
+        QString address;
+        const char* says;
+        bool warning;
+    } cases[] = {
+        {true, QStringLiteral("help@support.example"), "support service", false},
+        {false, QStringLiteral("help@support.example"), "help@support.example", false},
+        {false, QString(), "No support address is set up", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        services.configured = c.configured;
+        services.address = c.address;
+        ReportIssueView form(world.environment(), &services);
+        form.resize(900, 1600);
+        form.show();
+        ASSERT_TRUE(test::pumpUntil([&] { return !form.refreshPending(); }, 1000));
+        auto* where = form.findChild<DSText*>(QStringLiteral("reportDestination"));
+        ASSERT_TRUE(where && where->isVisibleTo(&form));
+        EXPECT_TRUE(where->text().contains(QString::fromLatin1(c.says))) << where->text().toStdString();
+        // Above the form: nothing has to be written before it is seen.
+        EXPECT_LT(where->mapTo(&form, QPoint()).y(),
+                  form.findChild<QWidget*>(QStringLiteral("formCard"))->mapTo(&form, QPoint()).y());
+        if (c.warning) {
+            EXPECT_TRUE(where->text().contains(QStringLiteral("support.fallbackAddress")));
+            EXPECT_TRUE(where->text().contains(QStringLiteral("copy")));
+        }
+        EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("helpCard"))->isVisibleTo(&form), !c.warning);
+        if (const QString dir = screenshotFolder(); !dir.isEmpty())
+            saveShot(&form, dir, c.warning ? "i73-report-no-address" : c.configured ? "i73-report-service" : "i73-report-mail");
+    }
 }
 
 TEST_F(ReportIssueViewTest, CategoriesShowTheirDetailFieldsAndTheBadgeFollowsTheSwitch)

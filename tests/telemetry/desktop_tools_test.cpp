@@ -190,6 +190,9 @@ TEST(DesktopToolAddressTest, TheOtherPlatformsPanesMapToTheDesktopsTools)
               DesktopTool::systemMonitor);
     EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.settings.Storage"), DesktopTool::diskUsage);
     EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.preference.storage"), DesktopTool::diskUsage);
+    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.preference.security?Firewall"),
+              DesktopTool::firewallSettings);
+    EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.preference.security"), std::nullopt);
     EXPECT_EQ(desktopToolForAddress("x-apple.systempreferences:com.apple.preference.security?Privacy"), std::nullopt);
     EXPECT_EQ(desktopToolForAddress("https://example.org/com.apple.Battery-Settings.extension"), std::nullopt);
 }

@@ -322,11 +322,16 @@ TEST(TelemetryLinux, CpuReadingsFollowTheProcessNotThePid)
     EXPECT_EQ(samples.size(), 2u);
 }
 
-TEST(TelemetryLinux, CpuListHasAppsThenSystemProcesses)
+// The list holds every process that used the processor, not only applications: a plain command of the user burning
+// a core is named by its executable and leads; kernel threads and idle processes are not listed.
+TEST(TelemetryLinux, CpuListHasAppsThenEveryOtherProcess)
 {
     test::FixtureTree t;
     t.process(1, "systemd", 100, 100, 1, 10);
+    t.process(2, "kthreadd", 0, 0, 1, 0);
     t.process(50, "editor", 100, 0, 500, 10);
+    t.process(77, "busy-loop", 0, 0, 600, 10, "/usr/bin/python3.11");
+    t.process(78, "sleep", 5, 0, 600, 10, "/usr/bin/sleep");
     t.write("proc/loadavg", "0.52 0.58 0.59 1/467 12345\n");
     const auto roots = rootsOf(t);
     EXPECT_EQ(readLoadAverages(roots), (LoadAverages{0.52, 0.58, 0.59}));
@@ -338,16 +343,21 @@ TEST(TelemetryLinux, CpuListHasAppsThenSystemProcesses)
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].unavailableReason, "CPU data unavailable");
     t.process(1, "systemd", 200, 100, 1, 10);
+    t.process(2, "kthreadd", 900, 0, 1, 0);
     t.process(50, "editor", 400, 0, 500, 10);
+    t.process(77, "busy-loop", 900, 0, 600, 10, "/usr/bin/python3.11");
     auto second = topCPUProcesses(readProcessTable(roots), {app}, samples, 10s, testInfo());
-    ASSERT_EQ(second.size(), 2u);
-    EXPECT_EQ(second[0].name, "Editor");
-    EXPECT_NEAR(*second[0].value, 30.0, 1e-9);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[0].pid, 77);
+    EXPECT_EQ(second[0].name, "python3.11");
+    EXPECT_NEAR(*second[0].value, 90.0, 1e-9);
+    EXPECT_EQ(second[1].name, "Editor");
+    EXPECT_NEAR(*second[1].value, 30.0, 1e-9);
     // Process 1 under its own name, a system daemon; there is no process 0 to list.
-    EXPECT_EQ(second[1].pid, 1);
-    EXPECT_EQ(second[1].name, "systemd");
-    EXPECT_EQ(second[1].processType, ProcessType::systemDaemon);
-    EXPECT_NEAR(*second[1].value, 10.0, 1e-9);
+    EXPECT_EQ(second[2].pid, 1);
+    EXPECT_EQ(second[2].name, "systemd");
+    EXPECT_EQ(second[2].processType, ProcessType::systemDaemon);
+    EXPECT_NEAR(*second[2].value, 10.0, 1e-9);
     for (const ProcessUsage& p : second) {
         EXPECT_NE(p.name, "launchd");
         EXPECT_NE(p.name, "kernel_task");

@@ -60,6 +60,20 @@ TEST(BatteryModelTest, NoSourceChangesNothingButHasBattery)
     }
 }
 
+// A power mode is shown only where a power-profile service answered: no "Balanced" without one.
+TEST(BatteryModelTest, APowerModeIsKnownOnlyFromTheService)
+{
+    BatteryViewModel m;
+    BatteryReadings r = onBattery(source(50, 100, false, false));
+    r.powerMode.reset();
+    m.updateBatteryInfo(r, fixedRandom(0));
+    EXPECT_FALSE(m.powerModeKnown);
+    r.powerMode = PowerMode::lowPower;
+    m.updateBatteryInfo(r, fixedRandom(0));
+    EXPECT_TRUE(m.powerModeKnown);
+    EXPECT_EQ(m.powerMode, PowerMode::lowPower);
+}
+
 TEST(BatteryModelTest, SourceValuesTimesAndGuardedLevel)
 {
     struct Case {

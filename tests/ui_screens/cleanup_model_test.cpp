@@ -58,9 +58,13 @@ TEST(CleanupModel, StatusLinePrecedence)
     in.lastScanText = QStringLiteral("just now");
     EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in),
               (StatusLine{false, QStringLiteral("Updated just now"), false}));
-    in.trashFailures = 2;
+    in.trashFailures = {{QStringLiteral("/home/ann/a.txt"), QStringLiteral("No such file or directory")},
+                        {QStringLiteral("/srv/b"), QString()}};
+    in.home = QStringLiteral("/home/ann");
     EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in),
-              (StatusLine{false, QStringLiteral("2 files could not be moved to the Trash"), true}));
+              (StatusLine{false, QStringLiteral("2 files could not be moved to the Trash"), true,
+                          QStringLiteral("2 files could not be moved to the Trash: ~/a.txt (No such file or "
+                                         "directory); /srv/b")}));
     in.scanError = QStringLiteral("busy");
     EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in), (StatusLine{false, QStringLiteral("busy"), true}));
     in.isScanning = true;
@@ -151,9 +155,11 @@ TEST(CleanupModel, DeletionMessageNamesEachParentOnce)
     EXPECT_TRUE(msg.contains(QStringLiteral("Big Tool")));
     EXPECT_EQ(msg.count(QStringLiteral("Myapp")), 1);
 
-    const auto [title, body] = leftoverDeleteConfirmation({leftover("/a", 1'000'000), leftover("/b", 2'000'000)});
+    const auto [title, body] =
+        leftoverDeleteConfirmation({leftover("/a", 1'000'000), leftover("/b", 2'000'000)}, QStringLiteral("/home/ann"));
     EXPECT_EQ(title, QStringLiteral("Move 2 items to the Trash?"));
     EXPECT_TRUE(body.startsWith(QStringLiteral("2 items (3 MB)"))) << body.toStdString();
+    EXPECT_TRUE(body.endsWith(QStringLiteral("\n\n/a, /b"))) << body.toStdString();  // the question names them
 }
 
 TEST(CleanupModel, EmptyStateMessages)
@@ -234,10 +240,14 @@ TEST(CleanupModel, ToggleOnlyRegularFilesAndKeeper)
     EXPECT_FALSE(isKeeper(DuplicateGroup{}, regular));
     EXPECT_EQ(groupTitle(DuplicateGroup{}), QStringLiteral("Unknown"));
 
-    const auto [title, body] =
-        duplicateDeleteConfirmation({file("/1", {}, 1'000'000), file("/2", {}, 1'000'000), file("/3", {}, 1'000'000)});
-    EXPECT_EQ(title, QStringLiteral("Move 3 files to the Trash?"));
-    EXPECT_TRUE(body.startsWith(QStringLiteral("3 files (3 MB)"))) << body.toStdString();
+    const auto [title, body] = duplicateDeleteConfirmation(
+        {file("/home/ann/b.pdf", {}, 1'000'000), file("/home/ann/a.pdf", {}, 1'000'000),
+         file("/home/ann/d.pdf", {}, 1'000'000), file("/srv/c.pdf", {}, 1'000'000)},
+        QStringLiteral("/home/ann"));
+    EXPECT_EQ(title, QStringLiteral("Move 4 files to the Trash?"));
+    EXPECT_TRUE(body.startsWith(QStringLiteral("4 files (4 MB)"))) << body.toStdString();
+    // The first three in path order and the count of the rest: the user sees which files are asked about.
+    EXPECT_TRUE(body.endsWith(QStringLiteral("\n\n~/a.pdf, ~/b.pdf, ~/d.pdf and 1 more"))) << body.toStdString();
 }
 
 TEST(CleanupModel, FolderNamesAndNotes)

@@ -1,3 +1,4 @@
+#include "tests/support/screenshots.h"
 #include "ui/screens/cleanup/duplicates_view.h"
 #include "ui/screens/cleanup/leftovers_view.h"
 
@@ -7,6 +8,7 @@
 #include "ui/design/button.h"
 
 #include <QAbstractButton>
+#include <cstring>
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -505,8 +507,13 @@ TEST_F(DuplicateScreenTest, BusyFinderAndFailedMovesShowInTheStatusLine)
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->deletionTask()));
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+    // The tab names the file and why, until the next scan.
     EXPECT_EQ(view.statusText(), QStringLiteral("1 file could not be moved to the Trash"));
+    EXPECT_TRUE(view.statusDetailText().endsWith(QStringLiteral("/Documents/report.pdf (") +
+                                                 QString::fromLocal8Bit(std::strerror(ENOENT)) + QLatin1Char(')')))
+        << view.statusDetailText().toStdString();
     EXPECT_TRUE(view.statusIsWarning());
+    if (const QString dir = screenshotFolder(); !dir.isEmpty()) saveShot(&view, dir, "i73-duplicates-failed-move");
 }
 
 TEST_F(DuplicateScreenTest, SettingsSheetFollowsTheStore)

@@ -31,9 +31,9 @@ TEST(CompatibilityModelTest, GigabytesTextAtItsThresholds)
         double gb;
         const char* text;
     } cases[] = {
-        {9.96, "10.0 GB"},  {10.0, "10 GB"},   {99.4, "99 GB"},  {100.0, "100 GB"}, {100.5, "101 GB"},
-        {931.32, "931 GB"}, {127.5, "128 GB"}, {99.6, "100 GB"}, {0, "0.0 GB"},     {5.2, "5.2 GB"},
-        {8.0, "8.0 GB"},    {1e300, nullptr},  {kNaN, nullptr},
+        {9.96, "10.0 GiB"},  {10.0, "10 GiB"},   {99.4, "99 GiB"},  {100.0, "100 GiB"}, {100.5, "101 GiB"},
+        {931.32, "931 GiB"}, {127.5, "128 GiB"}, {99.6, "100 GiB"}, {0, "0.0 GiB"},     {5.2, "5.2 GiB"},
+        {8.0, "8.0 GiB"},    {1e300, nullptr},  {kNaN, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.gb);
@@ -41,7 +41,7 @@ TEST(CompatibilityModelTest, GigabytesTextAtItsThresholds)
         if (c.text)
             EXPECT_EQ(text, QString::fromLatin1(c.text));
         else
-            EXPECT_TRUE(text.endsWith(QStringLiteral(" GB")));  // no crash, no undefined conversion
+            EXPECT_TRUE(text.endsWith(QStringLiteral(" GiB")));  // no crash, no undefined conversion
     }
 }
 
@@ -49,12 +49,12 @@ TEST(CompatibilityModelTest, SummaryAndRowsFollowTheProfile)
 {
     const MachineProfile apple = test::appleProfile();
     EXPECT_EQ(machineSummary(apple),
-              QStringLiteral("Apple M2 Pro \u00B7 16 GB \u00B7 19-core GPU \u00B7 460 GB free \u00B7 macOS 14.5"));
+              QStringLiteral("Apple M2 Pro \u00B7 16 GiB \u00B7 19-core GPU \u00B7 460 GiB free \u00B7 macOS 14.5"));
     const std::vector<MachineRow> rows = machineRows(apple);
     const std::vector<MachineRow> expected{
         {"compat.mac.chip", "Apple M2 Pro"},  {"compat.mac.cores", "8P + 4E (12 total)"},
-        {"compat.mac.gpu", "19 cores"},       {"compat.mac.memory", "16 GB (5.2 GB free)"},
-        {"compat.mac.bandwidth", "200 GB/s"}, {"compat.mac.disk", "460 GB free of 926 GB"},
+        {"compat.mac.gpu", "19 cores"},       {"compat.mac.memory", "16 GiB (5.2 GiB free)"},
+        {"compat.mac.bandwidth", "200 GB/s"}, {"compat.mac.disk", "460 GiB free of 926 GiB"},
         {"compat.mac.macos", "macOS 14.5"},   {"compat.mac.media", tr("compat.mac.proResYes")},
     };
     EXPECT_EQ(rows, expected);
@@ -65,13 +65,13 @@ TEST(CompatibilityModelTest, SummaryAndRowsFollowTheProfile)
     m.memoryBytes = 8 * test::kGB;
     m.diskFreeBytes = 120 * test::kGB;
     m.macOSVersion = QStringLiteral("14.2");
-    EXPECT_EQ(machineSummary(m), QStringLiteral("Apple M1 \u00B7 8.0 GB \u00B7 120 GB free \u00B7 macOS 14.2"));
+    EXPECT_EQ(machineSummary(m), QStringLiteral("Apple M1 \u00B7 8.0 GiB \u00B7 120 GiB free \u00B7 macOS 14.2"));
     std::vector<QString> keys;
     for (const MachineRow& r : machineRows(m)) keys.push_back(r.labelKey);
     EXPECT_EQ(keys, (std::vector<QString>{"compat.mac.chip", "compat.mac.cores", "compat.mac.memory", "compat.mac.disk",
                                           "compat.mac.macos", "compat.mac.media"}));
     EXPECT_EQ(machineRows(m).back().value, tr("compat.mac.proResNo"));
-    EXPECT_EQ(machineRows(m)[3].value, QStringLiteral("120 GB free of 0.0 GB"));  // a failed total reads 0.0 GB
+    EXPECT_EQ(machineRows(m)[3].value, QStringLiteral("120 GiB free of 0.0 GiB"));  // a failed total reads 0.0 GiB
 
     // Bandwidth drops its fraction; one beyond the 64-bit range shows the dash.
     m.memoryBandwidthGBs = 273.9;
@@ -217,7 +217,7 @@ TEST(CompatibilityModelTest, StatusColoursAndRegions)
     full.bottleneck = RunBottleneck::vram;
     full.interpretation = QStringLiteral("i");
     full.possibleCause = QStringLiteral("c");
-    full.requirements = std::vector<RequirementCheck>{{"RAM", "16 GB", "8 GB", "red"}};
+    full.requirements = std::vector<RequirementCheck>{{"RAM", "16 GiB", "8 GiB", "red"}};
     full.expected = QStringLiteral("60 fps");
     full.llmFit = LLMFit{};
     full.levers.clear();
@@ -334,10 +334,10 @@ TEST(CompatibilityModelTest, FitAndMeasuredFigures)
         ASSERT_EQ(figures.size(), 3u);
         EXPECT_EQ(figures[2].value, QString::fromUtf8(s.text)) << s.speed;
     }
-    EXPECT_EQ(fitFigures(fit)[0].value, QStringLiteral("6.8 GB"));
+    EXPECT_EQ(fitFigures(fit)[0].value, QStringLiteral("6.8 GiB"));
     EXPECT_EQ(fitDetail(fit), L10n::format(QStringLiteral("compat.fit.detail"),
-                                           {L10n::arg(QStringLiteral("4.5 GB")), L10n::arg(QStringLiteral("1.3 GB")),
-                                            L10n::arg(QStringLiteral("1.0 GB"))}));
+                                           {L10n::arg(QStringLiteral("4.5 GiB")), L10n::arg(QStringLiteral("1.3 GiB")),
+                                            L10n::arg(QStringLiteral("1.0 GiB"))}));
 
     const struct {
         double cpu;
@@ -351,10 +351,10 @@ TEST(CompatibilityModelTest, FitAndMeasuredFigures)
     p.swapUsedGB = 0;
     const auto figures = measuredFigures(p);
     ASSERT_EQ(figures.size(), 4u);  // all four, even for zero values
-    EXPECT_EQ(figures[0].value, QStringLiteral("10.0 GB"));
+    EXPECT_EQ(figures[0].value, QStringLiteral("10.0 GiB"));
     EXPECT_EQ(figures[1].value, QStringLiteral("13%"));
     EXPECT_EQ(figures[2].value, QString());
-    EXPECT_EQ(figures[3].value, QStringLiteral("0.0 GB"));
+    EXPECT_EQ(figures[3].value, QStringLiteral("0.0 GiB"));
 }
 
 TEST(CompatibilityModelTest, ParamsContextAndPickerTexts)

@@ -1,6 +1,7 @@
 // The network screen over a fixed source: the loop follows the screen, sorting and paging, block toggles
 // against a temporary rules folder, resizing and the row hooks. No store, worker or network is involved.
 
+#include "tests/support/screenshots.h"
 #include "core/l10n.h"
 #include "network/firewall/filter_rule_store.h"
 #include "platform/clock.h"
@@ -380,6 +381,54 @@ TEST(NetworkViewTest, TheScanButtonCancelsARunningScan)
     settle(*view, NetworkTab::devices);
     EXPECT_EQ(label(), L10n::string(QStringLiteral("actions.scan")));
     EXPECT_FALSE(scanningShown());
+}
+
+// A scan the user asked for says that it ran and what it found, also when that is nothing or there was no network
+// to scan; a cancelled scan tells nothing.
+TEST(NetworkViewTest, AFinishedScanSaysWhatItFound)
+{
+    NetworkWorld w;
+    w.source.setRefreshCount(3);
+    auto view = w.makeView();
+    view->selectTab(NetworkTab::devices);
+    view->show();
+    settle(*view, NetworkTab::devices);
+    QWidget* page = view->page(NetworkTab::devices);
+    auto* button = findNamed<ScreenBox>(page, "scanButton");
+    auto* outcome = findNamed<DSText>(page, "scanOutcome");
+    ASSERT_TRUE(button && outcome);
+    EXPECT_FALSE(outcome->isVisibleTo(page));
+
+    const auto scan = [&](bool cancel) {
+        button->click();
+        w.source.setLoading(false, true);
+        settle(*view, NetworkTab::devices);
+        EXPECT_FALSE(outcome->isVisibleTo(page));  // not while it runs
+        if (cancel) button->click();
+        w.source.setLoading(false, false);
+        settle(*view, NetworkTab::devices);
+    };
+    scan(false);  // no local address: nothing to scan
+    ASSERT_TRUE(outcome->isVisibleTo(page));
+    if (const QString dir = screenshotFolder(); !dir.isEmpty()) saveShot(view.get(), dir, "i73-devices-scan-no-network");
+    EXPECT_TRUE(outcome->text().contains(QStringLiteral("no local network connection"))) << outcome->text().toStdString();
+
+    LANDiscoveryData lan;
+    lan.localIP = QStringLiteral("192.0.2.10");
+    w.source.setLanData(lan);
+    scan(false);
+    EXPECT_TRUE(outcome->text().contains(QStringLiteral("no device answered"))) << outcome->text().toStdString();
+
+    LANDevice printer;
+    printer.ipAddress = QStringLiteral("192.0.2.20");
+    printer.macAddress = QStringLiteral("00:11:22:33:44:55");
+    lan.devices = {printer};
+    w.source.setLanData(lan);
+    scan(false);
+    EXPECT_TRUE(outcome->text().contains(QStringLiteral("1 device on the local network"))) << outcome->text().toStdString();
+
+    scan(true);
+    EXPECT_FALSE(outcome->isVisibleTo(page));
 }
 
 TEST(NetworkViewTest, TheHistorySlotIsHiddenUntilASectionIsPut)

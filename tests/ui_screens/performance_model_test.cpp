@@ -97,6 +97,18 @@ TEST(PerformanceModelTest, StatesCardsBannerAndHints)
          true,
          -1,
          {tr("performance.reviewTopConsumers"), tr("actions.activityMonitor")}},
+        // The processor judged as the CPU report judges it (Overview, Insights): yellow above 0.9 per core is
+        // watched, red above 1.5 ("overloaded") limits performance, never "nothing needs doing".
+        {7.6, 8, std::nullopt, 0, 0, BannerLevelKind::monitoring, false, 0, {tr("performance.reviewTopConsumers")}},
+        {13.0,
+         8,
+         std::nullopt,
+         0,
+         0,
+         BannerLevelKind::attention,
+         false,
+         0,
+         {tr("performance.reviewTopConsumers"), tr("actions.activityMonitor")}},
         // Background exactly 30: active, no hint; 11 startup items: heavy and the startup hint.
         {0.8, 8, std::nullopt, 30, 11, BannerLevelKind::normal, false, -1, {tr("performance.reviewStartupItems")}},
         {0.8,

@@ -101,6 +101,49 @@ TEST(PrivacyViewTest, MissingDatabaseShowsTheBannerAndTheReadersText)
     EXPECT_TRUE(notChecked->text().contains(L10n::string(QStringLiteral("privacy.notChecked.permissions"))));
 }
 
+// The recommendations' buttons do what they say on this system: the firewall's opens its settings program where one
+// is installed and is absent, saying why, where none is; disk encryption, which no switch turns on for the disk in
+// use, has no button and says so.
+TEST(PrivacyViewTest, RecommendationsOfferOnlyWhatThisSystemCanDo)
+{
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "firewall settings installed" : "none installed");
+        PrivacyFixture f;
+        if (installed) f.world.desktopTools.installed = {DesktopTool::firewallSettings};
+        ScreenEnvironment env = f.world.environment();
+        auto probes = test::privacyProbes(f.world.dir.path(), f.world.workspace, f.platform, f.commands);
+        probes->diskEncryption = [] { return ProtectionState::off; };
+        probes->firewall = [] { return ProtectionState::off; };
+        env.privacy = probes;
+        PrivacyView view(env);
+        view.resize(1000, 1400);
+        view.show();
+        waitForPublication(view);
+        RecommendationRow* disk = nullptr;
+        RecommendationRow* firewall = nullptr;
+        for (RecommendationRow* row : view.findChildren<RecommendationRow*>()) {
+            const QString text = row->descriptionLabel()->text();
+            if (text.startsWith(L10n::string(QStringLiteral("privacy.recFileVaultDesc")))) disk = row;
+            if (text.startsWith(L10n::string(QStringLiteral("privacy.recFirewallDesc")))) firewall = row;
+        }
+        ASSERT_TRUE(disk && firewall);
+        if (const QString dir = screenshotFolder(); !dir.isEmpty()) {
+            view.resize(900, 2200);
+            test::pumpUntil([&] { return !view.refreshPending(); });
+            saveShot(&view, dir, installed ? "i73-privacy-recommendations-tool" : "i73-privacy-recommendations-none");
+        }
+        EXPECT_EQ(disk->actionButton(), nullptr);
+        EXPECT_TRUE(disk->descriptionLabel()->text().contains(L10n::string(QStringLiteral("privacy.recFileVaultHow"))));
+        const QString missing = L10n::string(QStringLiteral("privacy.firewallToolMissing"));
+        EXPECT_EQ(firewall->descriptionLabel()->text().contains(missing), !installed);
+        ASSERT_EQ(firewall->actionButton() != nullptr, installed);
+        if (!installed) continue;
+        EXPECT_FALSE(firewall->actionButton()->isDisabledState());
+        firewall->actionButton()->click();
+        EXPECT_EQ(f.world.desktopTools.opened, std::vector{DesktopTool::firewallSettings});
+    }
+}
+
 TEST(PrivacyViewTest, ReadableDatabaseCardsConcernsAndTheDetailSheet)
 {
     PrivacyFixture f;

@@ -1,3 +1,4 @@
+#include "tests/support/screenshots.h"
 #include "tests/support/screen_fakes.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/dashboard/applications_view.h"
@@ -13,6 +14,8 @@
 
 #include <atomic>
 
+#include "ui/design/button.h"
+#include "ui/design/primitives.h"
 #include "ui/design/quick_wins.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +333,54 @@ TEST(InsightsViewTest, DismissAndRestoreWriteThroughTheWriterInOrder)
     // The last state holds.
     EXPECT_EQ(world.defaults->objectValue(kInsightsDismissedKey)->value("disk").toString(), "yellow");
     EXPECT_EQ(readInsightsHistory(*world.defaults).size(), 1u);
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+// "Open System Monitor" on an insight opens the desktop's system monitor where one is installed, and is not offered
+// where none is; an action that only describes what to do stays as text.
+TEST(InsightsViewTest, AnOpenActionOpensTheInstalledToolOrIsAbsent)
+{
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "monitor installed" : "none installed");
+        test::ScreenWorld world;
+        if (installed) world.desktopTools.installed = {DesktopTool::systemMonitor};
+        DomainReport cpu;
+        cpu.domain = Domain::cpu;
+        cpu.status = DomainStatus::red;
+        cpu.diagnostic.observation = QStringLiteral("The processor is busy");
+        ActionSuggestion monitor;
+        monitor.title = QStringLiteral("Open System Monitor");
+        monitor.actionType = ActionType::openSystemPrefs(QStringLiteral("x-apple.systempreferences:com.apple.Activity-Monitor"));
+        ActionSuggestion advice;
+        advice.title = QStringLiteral("Quit what you do not use");
+        advice.actionType = ActionType::informational();
+        cpu.actions = {monitor, advice};
+        world.data.setReports({cpu});
+        InsightsView view(world.environment());
+        view.resize(900, 1200);
+        view.show();
+        ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
+        QStringList texts;
+        for (DSText* t : view.findChildren<DSText*>())
+            if (t->isVisibleTo(&view)) texts << t->text();
+        EXPECT_TRUE(texts.contains(advice.title));
+        EXPECT_FALSE(texts.contains(monitor.title));  // never a title that reads as a button but does nothing
+        DSButton* open = nullptr;
+        for (DSButton* b : view.findChildren<DSButton*>(QStringLiteral("actionOpen")))
+            if (b->isVisibleTo(&view)) open = b;
+        ASSERT_EQ(open != nullptr, installed);
+        if (const QString dir = screenshotFolder(); !dir.isEmpty())
+            saveShot(&view, dir, installed ? "i73-insights-open-monitor" : "i73-insights-no-monitor");
+        if (!installed) continue;
+        EXPECT_EQ(open->title(), monitor.title);
+        open->click();
+        EXPECT_EQ(world.desktopTools.opened, std::vector{DesktopTool::systemMonitor});
+    }
 }
 
 }  // namespace

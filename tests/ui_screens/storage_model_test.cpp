@@ -144,7 +144,7 @@ TEST(StorageModelTest, TilesShowZeroAndEmptySubtitlesWithoutTelemetry)
 
 // A volume with blocks reserved for root (the machine this was measured on: 270.5 GB, 23.6 GB used, 79.1 GB
 // available to the user, df "23%"): used is the volume's own figure, the shares are df's, and the third tile is
-// the space available to the user.
+// the space available to the user, with the reserved rest said beside it.
 TEST(StorageModelTest, ReservedBlocksAreNeitherUsedNorFree)
 {
     DiskTelemetry d = disk(270'553'174'016, 79'124'750'336);
@@ -154,7 +154,12 @@ TEST(StorageModelTest, ReservedBlocksAreNeitherUsedNorFree)
     EXPECT_EQ(s.tiles[1].value, byteCount(23'620'530'176, ByteStyle::file, kUnitMB | kUnitGB));
     EXPECT_EQ(s.tiles[1].subtitle, fmt("storage.ofTotal", {L10n::arg(22)}));  // 22.99 %, truncated as before
     EXPECT_EQ(s.tiles[2].value, byteCount(79'124'750'336, ByteStyle::file, kUnitMB | kUnitGB));
-    EXPECT_EQ(s.tiles[2].subtitle, fmt("storage.percentAvailable", {L10n::arg(77)}));
+    // The reserved 167.8 GB is said where the available space is, so the figures add up to the total.
+    EXPECT_EQ(s.tiles[2].subtitle, fmt("storage.percentAvailableReserved",
+                                       {L10n::arg(77), L10n::arg(byteCount(270'553'174'016 - 23'620'530'176 -
+                                                                               79'124'750'336,
+                                                                           ByteStyle::file, kUnitMB | kUnitGB))}));
+    EXPECT_TRUE(s.tiles[2].subtitle->contains(QStringLiteral("reserved for the system")));
     EXPECT_EQ(s.tiles[2].titleKey, QStringLiteral("storage.free"));
     EXPECT_EQ(L10n::string(QStringLiteral("storage.free")), QStringLiteral("Available"));
     EXPECT_NEAR(s.usedFraction, 23'620'530'176.0 / (23'620'530'176.0 + 79'124'750'336.0), 1e-9);

@@ -175,6 +175,8 @@ TEST(SystemModelTest, OverviewCardsComeAndGoWithTheirData)
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].subtitle, tr("battery.powerAdapter"));
     EXPECT_EQ(two[1].symbol, "checkmark.circle.fill");
+    // Without a sensor behind it the card claims no "Low thermal pressure".
+    EXPECT_EQ(two[1].subtitle, tr("system.thermal.pressureUnmeasured"));
     EXPECT_EQ(overviewCards(std::nullopt, energy({}, std::nullopt, false)).size(), 0u);
 }
 
@@ -353,6 +355,8 @@ TEST(SystemModelTest, EstimatedReadingChipTagAndLevelTable)
         EXPECT_TRUE(texts.title.endsWith(QStringLiteral("(estimated)"))) << texts.title.toStdString();
         EXPECT_FALSE(texts.description.contains(QStringLiteral("Temperatures are"))) << texts.description.toStdString();
         EXPECT_EQ(texts.cooling, tr(c.cooling));
+        // No sensor behind it: no thermal pressure is claimed.
+        EXPECT_EQ(texts.pressure, tr("system.thermal.pressureUnmeasured"));
         EXPECT_EQ(texts.recommendation.has_value(), c.rec.has_value());
         if (c.rec) {
             EXPECT_EQ(*texts.recommendation, tr(*c.rec));

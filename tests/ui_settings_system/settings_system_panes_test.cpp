@@ -22,6 +22,7 @@
 #include "tests/support/immutable_file.h"
 #include "tests/ui_settings_system/settings_system_fixtures.h"
 
+#include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -378,7 +379,11 @@ TEST(DeveloperAPIPaneTest, SwitchStartsTheServerAndTheTestReachesIt)
     ASSERT_TRUE(pane.testResult());
     EXPECT_TRUE(pane.testResult()->startsWith(QStringLiteral("HTTP 200 \u2014 "))) << pane.testResult()->toStdString();
     ASSERT_TRUE(test::pumpUntil([&] { return !pane.refreshPending(); }));
-    EXPECT_EQ(child<QLabel>(pane, "devapiTestResult")->text(), *pane.testResult());
+    // The answer is shown whole: what does not fit scrolls instead of being cut.
+    auto* result = child<QPlainTextEdit>(pane, "devapiTestResult");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->toPlainText(), *pane.testResult());
+    EXPECT_EQ(result->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
     // Off again: stopped, the cards go at once.
     child<DSSwitch>(pane, "devapiEnabled")->toggle();

@@ -134,9 +134,9 @@ int main(int argc, char** argv)
     held.identity = identityOfPath(pathBytes(held.path));
     OrphanLeftover gone;
     gone.path = home + "/.local/share/goneapp";
-    const auto [leftMoved, leftFailed] = scanner.trash({held, gone});
-    say("leftovers.moved", QByteArray::number(leftMoved));
-    say("leftovers.failed", QByteArray::number(leftFailed));
+    const TrashRunOutcome left = scanner.trash({held, gone});
+    say("leftovers.moved", QByteArray::number(left.moved));
+    say("leftovers.failed", QByteArray::number(int(left.failed.size())));
 
     // A storage list's Move to Trash (as the storage screen moves a listed folder).
     const QByteArray big = pathBytes(home + "/.cache/big");

@@ -22,8 +22,13 @@ StatusLine statusLine(const QString& prefix, const StatusInputs& in)
 {
     if (in.isScanning) return {true, L10n::string(QStringLiteral("status.scanning")), false};
     if (in.scanError) return {false, *in.scanError, true};
-    if (in.trashFailures && *in.trashFailures > 0)
-        return {false, L10n::format(prefix + QStringLiteral(".trashFailed"), {L10n::arg(*in.trashFailures)}), true};
+    if (!in.trashFailures.empty()) {
+        std::vector<TrashFailure> shown = in.trashFailures;
+        for (TrashFailure& f : shown) f.name = displayPath(f.name, in.home);
+        // The line may be cut where the window is narrow: the wrapped detail says it whole.
+        const QString count = L10n::format(prefix + QStringLiteral(".trashFailed"), {L10n::arg(qint64(shown.size()))});
+        return {false, count, true, count + QStringLiteral(": ") + failureList(shown)};
+    }
     if (in.lastScanText)
         return {false, L10n::format(prefix + QStringLiteral(".updatedAt"), {L10n::arg(*in.lastScanText)}), false};
     return {false, L10n::string(prefix + QStringLiteral(".notScanned")), false};
@@ -112,12 +117,26 @@ std::pair<QString, QString> riskyDeletionTexts(const std::vector<OrphanLeftover>
     return {L10n::string(key("leftovers.deleteProgramDataQ")), message};
 }
 
-std::pair<QString, QString> leftoverDeleteConfirmation(const LeftoverSet& selected)
+QString namedItems(QStringList paths, const QString& home, int shown)
+{
+    std::sort(paths.begin(), paths.end());
+    QStringList names;
+    for (qsizetype i = 0; i < paths.size() && i < shown; ++i) names << displayPath(paths[i], home);
+    const QString list = names.join(QStringLiteral(", "));
+    const qint64 more = qint64(paths.size()) - qint64(names.size());
+    if (more <= 0) return list;
+    return L10n::format(key("cleanup.namedItemsMore"), {L10n::arg(more), L10n::arg(list)});
+}
+
+std::pair<QString, QString> leftoverDeleteConfirmation(const LeftoverSet& selected, const QString& home)
 {
     const qint64 count = qint64(selected.size());
+    QStringList paths;
+    for (const OrphanLeftover& l : selected) paths << l.path;
     return {L10n::format(key("leftovers.deleteConfirmTitle"), {L10n::arg(count)}),
             L10n::format(key("leftovers.deleteConfirmMsg"),
-                         {L10n::arg(count), L10n::arg(fmt::byteCount(selectedSize(selected)))})};
+                         {L10n::arg(count), L10n::arg(fmt::byteCount(selectedSize(selected)))}) +
+                QStringLiteral("\n\n") + namedItems(paths, home)};
 }
 
 QString filterLabel(MinimumSizeFilter size) { return rawValue(size); }
@@ -283,12 +302,15 @@ qint64 selectedSize(const DuplicateSet& selected)
     return total;
 }
 
-std::pair<QString, QString> duplicateDeleteConfirmation(const DuplicateSet& selected)
+std::pair<QString, QString> duplicateDeleteConfirmation(const DuplicateSet& selected, const QString& home)
 {
     const qint64 count = qint64(selected.size());
+    QStringList paths;
+    for (const DuplicateFile& f : selected) paths << f.path;
     return {L10n::format(key("duplicates.deleteConfirmTitle"), {L10n::arg(count)}),
             L10n::format(key("duplicates.deleteConfirmMsg"),
-                         {L10n::arg(count), L10n::arg(fmt::byteCount(selectedSize(selected)))})};
+                         {L10n::arg(count), L10n::arg(fmt::byteCount(selectedSize(selected)))}) +
+                QStringLiteral("\n\n") + namedItems(paths, home)};
 }
 
 FileIcon fileIconFor(const QString& filename)

@@ -7,6 +7,7 @@
 #include "cleanup/duplicates/duplicate_model.h"
 #include "cleanup/leftovers/leftover_model.h"
 #include "cleanup/leftovers/leftover_settings.h"
+#include "cleanup/model/trash_outcome.h"
 #include "ui/screens/common/home_path.h"
 
 #include <QColor>
@@ -30,6 +31,7 @@ struct StatusLine {
     bool spinner = false;
     QString text;
     bool warning = false;
+    QString detail;  // under the line, wrapped: the items a deletion could not move, and why
     friend bool operator==(const StatusLine&, const StatusLine&) = default;
 };
 
@@ -37,9 +39,12 @@ struct StatusInputs {
     bool isScanning = false;
     std::optional<QString> lastScanText;
     std::optional<QString> scanError;  // a refused scan's text
-    std::optional<int> trashFailures;  // items the last deletion could not move
+    std::vector<TrashFailure> trashFailures;  // items the last deletion could not move, and why
+    QString home;                             // paths below it are shown from "~"
 };
-// `prefix` is "leftovers" or "duplicates" (keys "<prefix>.updatedAt", ".notScanned", ".trashFailed").
+// `prefix` is "leftovers" or "duplicates" (keys "<prefix>.updatedAt", ".notScanned", ".trashFailed"). Failures of
+// the last deletion: "2 files could not be moved to the Trash", and as the detail the same with the first three items
+// and their reasons: "2 files could not be moved to the Trash: ~/a (why); ~/b (why)".
 StatusLine statusLine(const QString& prefix, const StatusInputs& in);
 
 // ---- Leftovers ----
@@ -74,8 +79,11 @@ QString leftoverDeletionMessage(const std::vector<OrphanLeftover>& helpers);
 // and others) or settings and data of removed applications (`programData`), which may hold the user's own work.
 std::pair<QString, QString> riskyDeletionTexts(const std::vector<OrphanLeftover>& helpers,
                                                const std::vector<OrphanLeftover>& programData);
-// The confirmation asked before every other deletion: title and message.
-std::pair<QString, QString> leftoverDeleteConfirmation(const LeftoverSet& selected);
+// The first `shown` paths in path order (from "~" below `home`), joined with ", ", then "and <n> more" for the rest:
+// what a question names of the items it asks about.
+QString namedItems(QStringList paths, const QString& home, int shown = 3);
+// The confirmation asked before every other deletion: title and message, the message naming the first items.
+std::pair<QString, QString> leftoverDeleteConfirmation(const LeftoverSet& selected, const QString& home);
 
 QString emptyStateMessage(MinimumSizeFilter size, RecencyFilter recency);
 // Label shown for a filter value (its raw value).
@@ -128,7 +136,8 @@ QString folderName(const QString& path);
 std::optional<QString> fileTypeNote(DuplicateFileType type);
 QString groupTitle(const DuplicateGroup& group);
 qint64 selectedSize(const DuplicateSet& selected);
-std::pair<QString, QString> duplicateDeleteConfirmation(const DuplicateSet& selected);
+// The question before a Move to Trash of the selected files: title and message, the message naming the first files.
+std::pair<QString, QString> duplicateDeleteConfirmation(const DuplicateSet& selected, const QString& home);
 
 struct FileIcon {
     QString symbol;

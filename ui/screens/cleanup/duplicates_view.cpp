@@ -134,6 +134,11 @@ DuplicateFinderView::DuplicateFinderView(const ScreenEnvironment& env, QWidget* 
     mrow->addWidget(statusSpinner_, 0, Qt::AlignVCenter);
     mrow->addWidget(status_, 0, Qt::AlignVCenter);
     addSection(modeRow);
+    // The items the last deletion could not move, and why: wrapped under the line until the next scan.
+    statusDetail_ = makeText({}, DSFont::small(), token(&DSColors::warning), content(), 4);
+    statusDetail_->setObjectName(QStringLiteral("statusDetail"));
+    statusDetail_->hide();
+    addSection(statusDetail_);
 
     // Summary card.
     {
@@ -290,7 +295,7 @@ void DuplicateFinderView::openSettings()
 void DuplicateFinderView::confirmDeletion()
 {
     if (!store_ || store_->selectedFiles().empty() || confirm_) return;
-    const auto [title, message] = duplicateDeleteConfirmation(store_->selectedFiles());
+    const auto [title, message] = duplicateDeleteConfirmation(store_->selectedFiles(), home_);
     QPointer<DuplicateStore> store(store_);
     confirm_ = openConfirmation(window(), QStringLiteral("duplicateDeleteConfirmation"),
                                 {title, message, l10n("duplicates.moveToTrash"), {}}, this, [store](bool confirmed) {
@@ -322,9 +327,12 @@ void DuplicateFinderView::refresh()
     mode_->setSelected(s.scanMode() == DuplicateScanMode::quick ? 0 : 1);
 
     const StatusLine line = statusLine(QStringLiteral("duplicates"),
-                                       {scanning, s.lastScanText(), s.lastScanError(), s.lastTrashFailures()});
+                                       {scanning, s.lastScanText(), s.lastScanError(), s.lastTrashFailures(), home_});
     statusSpinner_->setVisible(line.spinner);
     status_->setText(line.text);
+    statusDetail_->setText(line.detail);
+    statusDetail_->setToolTip(line.detail);
+    statusDetail_->setVisible(!line.detail.isEmpty());
     status_->setColorRole(line.warning ? token(&DSColors::warning) : token(&DSColors::textTertiary));
     statusWarning_ = line.warning;
 

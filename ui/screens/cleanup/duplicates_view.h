@@ -44,6 +44,7 @@ public:
     SegmentRow* modeControl() const { return mode_; }
     QString statusText() const { return status_->text(); }
     bool statusIsWarning() const { return statusWarning_; }
+    QString statusDetailText() const { return statusDetail_->text(); }
     cleanup_screens::DuplicateSections sections() const { return sections_; }
     // The card of a group while it is built (near the visible part of the page), else null.
     DuplicateGroupCard* card(const QString& groupId) const { return cards_->widget(groupId); }
@@ -80,6 +81,7 @@ private:
     SegmentRow* mode_ = nullptr;
     DSSpinner* statusSpinner_ = nullptr;
     DSText* status_ = nullptr;
+    DSText* statusDetail_ = nullptr;
     QWidget* summary_ = nullptr;
     DSText* summaryTotal_ = nullptr;
     DSText* summaryDetail_ = nullptr;

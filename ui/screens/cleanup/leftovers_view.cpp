@@ -196,6 +196,11 @@ AppLeftoversView::AppLeftoversView(const ScreenEnvironment& env, QWidget* parent
     statusBox->setMinimumHeight(sizeFilter_->sizeHint().height());
     frow->addWidget(statusBox);
     addSection(filters);
+    // The items the last deletion could not move, and why: wrapped under the line until the next scan.
+    statusDetail_ = makeText({}, DSFont::small(), token(&DSColors::warning), content(), 4);
+    statusDetail_->setObjectName(QStringLiteral("statusDetail"));
+    statusDetail_->hide();
+    addSection(statusDetail_);
 
     // What the last scan could not judge (a package system whose records could not be read).
     unjudged_ = makeText({}, DSFont::caption(), token(&DSColors::warning), nullptr);
@@ -404,7 +409,7 @@ void AppLeftoversView::pressDelete()
     }
     if (confirm_) return;
     // Every deletion is confirmed; the count and size include selected items the filters hide.
-    const auto [title, message] = leftoverDeleteConfirmation(store_->selectedOrphans());
+    const auto [title, message] = leftoverDeleteConfirmation(store_->selectedOrphans(), home_);
     confirm_ = openConfirmation(
         window(), QStringLiteral("leftoverDeleteConfirmation"),
         {title,
@@ -502,9 +507,12 @@ void AppLeftoversView::refresh()
     ageFilter_->setSelected(leftovers_parts::indexOf(kAllRecencyFilters, s.recencyFilter()));
 
     const StatusLine line =
-        statusLine(QStringLiteral("leftovers"), {scanning, s.lastScanText(), std::nullopt, s.lastTrashFailures()});
+        statusLine(QStringLiteral("leftovers"), {scanning, s.lastScanText(), std::nullopt, s.lastTrashFailures(), home_});
     statusSpinner_->setVisible(line.spinner);
     status_->setText(line.text);
+    statusDetail_->setText(line.detail);
+    statusDetail_->setToolTip(line.detail);
+    statusDetail_->setVisible(!line.detail.isEmpty());
     status_->setColorRole(line.warning ? token(&DSColors::warning) : token(&DSColors::textTertiary));
     statusWarning_ = line.warning;
 

@@ -116,6 +116,7 @@ public:
     // The note of what the last scan could not judge; empty and hidden when it judged everything.
     QString unjudgedText() const { return unjudged_->isHidden() ? QString() : unjudged_->text(); }
     bool statusIsWarning() const { return statusWarning_; }
+    QString statusDetailText() const { return statusDetail_->text(); }
     cleanup_screens::LeftoverSections sections() const { return sections_; }
     QString emptyMessage() const { return emptyMessage_->text(); }
     // The row of a group while it is built (near the visible part of the page), else null.
@@ -158,6 +159,7 @@ private:
     SegmentRow* ageFilter_ = nullptr;
     DSSpinner* statusSpinner_ = nullptr;
     DSText* status_ = nullptr;
+    DSText* statusDetail_ = nullptr;
     DSText* unjudged_ = nullptr;
     QWidget* summary_ = nullptr;
     DSText* summaryTotal_ = nullptr;

@@ -445,7 +445,7 @@ QWidget* ApplicationsView::makeResourceSummary()
     card("memoryCard", QStringLiteral("memorychip"), "resource.memory", memoryCard_);
     card("cpuCard", QStringLiteral("cpu"), "resource.cpu", cpuCard_);
     card("energyCard", QStringLiteral("bolt.fill"), "resource.energy", energyCard_);
-    cpuCard_.subtitle->setText(l10n("apps.averageLoad"));
+    cpuCard_.subtitle->setText(l10n("apps.busyShare"));
     energyCard_.subtitle->setText(l10n("common.estimated"));
     return holder;
 }

@@ -1,7 +1,9 @@
 #include "ui/screens/dashboard/insights_view.h"
 #include "ui/screens/common/screen_shorthands.h"
 
+#include "cleanup/engine/quick_win_engine.h"
 #include "core/l10n.h"
+#include "ui/design/button.h"
 #include "core/relative_date.h"
 #include "diagnosis/profiles/profile_manager.h"
 #include "platform/clock.h"
@@ -53,6 +55,14 @@ public:
         auto* titleRow = makeRow(4);
         title_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), this);
         titleRow->addWidget(title_);
+        // An action that opens one of the desktop's tools is a button that opens it.
+        open_ = named(new DSButton(QString(), std::nullopt, DSButtonVariant::link, DSButtonSize::sm,
+                                   [this] {
+                                       if (opens_) opens_();
+                                   },
+                                   this),
+                      "actionOpen");
+        titleRow->addWidget(open_);
         warn_ = named(new DSSymbol(QStringLiteral("exclamationmark.triangle"), 12, token(&DSColors::warning), this),
                       "confirmationSymbol");
         titleRow->addWidget(warn_);
@@ -67,9 +77,14 @@ public:
         column->addLayout(impact);
     }
 
-    void fill(const ActionSuggestion& action)
+    // `opens` (may be empty) carries the action out.
+    void fill(const ActionSuggestion& action, std::function<void()> opens)
     {
+        opens_ = std::move(opens);
         title_->setText(action.title);
+        title_->setVisible(!opens_);
+        open_->setTitle(action.title);
+        open_->setVisible(bool(opens_));
         warn_->setVisible(action.requiresConfirmation);
         detail_->setText(action.detail);
         // Read in place: copies of the optional figures make g++ 12 warn (maybe-uninitialized) at -O2.
@@ -96,6 +111,8 @@ private:
     }
 
     DSText* title_;
+    DSButton* open_;
+    std::function<void()> opens_;
     DSSymbol* warn_;
     DSText* detail_;
     QWidget* space_;
@@ -108,8 +125,8 @@ private:
 // The card of one report, kept while its domain has a card and refreshed in place.
 class InsightCard : public ScreenBox {
 public:
-    InsightCard(std::function<void(SidebarItem)> onSelect, QWidget* parent)
-        : ScreenBox(surfaceBox(), parent), onSelect_(std::move(onSelect))
+    InsightCard(std::function<void(SidebarItem)> onSelect, std::shared_ptr<QuickWinEngine> engine, QWidget* parent)
+        : ScreenBox(surfaceBox(), parent), onSelect_(std::move(onSelect)), engine_(std::move(engine))
     {
         auto* column = makeColumn(12, QMargins(16, 16, 16, 16));
         setLayout(column);
@@ -189,19 +206,38 @@ public:
         setLabelled(interpretation_, report.diagnostic.interpretation);
         setLabelled(cause_, report.diagnostic.possibleCause);
 
-        const bool showActions = !report.actions.empty() && report.status != DomainStatus::green;
+        // An action that opens a settings page or tool is offered only where this system has it (the desktop's
+        // system monitor, found by its desktop entry), and then opens it; the others describe what to do.
+        std::vector<std::size_t> indices;
+        if (report.status != DomainStatus::green)
+            for (std::size_t i = 0; i < report.actions.size(); ++i)
+                if (openerOf(report.actions[i]) || !opensSettings(report.actions[i])) indices.push_back(i);
+        const bool showActions = !indices.empty();
         actionsDivider_->setVisible(showActions);
         actions_->setVisible(showActions);
-        std::vector<std::size_t> indices;
-        if (showActions)
-            for (std::size_t i = 0; i < report.actions.size(); ++i) indices.push_back(i);
         actionRows_->sync(
             indices, [](std::size_t i) { return i; }, [this](std::size_t) { return new ActionRowView(actions_); },
-            [this](ActionRowView* row, std::size_t i, std::size_t) { row->fill(report_.actions[i]); });
+            [this](ActionRowView* row, std::size_t i, std::size_t) {
+                row->fill(report_.actions[i], openerOf(report_.actions[i]));
+            });
     }
 
 private:
+    static bool opensSettings(const ActionSuggestion& action)
+    {
+        return std::holds_alternative<ActionType::OpenSystemPrefs>(action.actionType.kind);
+    }
+    // What carries an action out here: opening the desktop's tool its settings address stands for, where one is
+    // installed; empty for every other action.
+    std::function<void()> openerOf(const ActionSuggestion& action) const
+    {
+        const auto* prefs = std::get_if<ActionType::OpenSystemPrefs>(&action.actionType.kind);
+        if (!prefs || !engine_ || !engine_->canOpenSettingsAddress(prefs->pane)) return {};
+        return [engine = engine_, pane = prefs->pane] { engine->openSystemSettingsPane(pane); };
+    }
+
     std::function<void(SidebarItem)> onSelect_;
+    std::shared_ptr<QuickWinEngine> engine_;
     DomainReport report_;
     ScreenBox* dot_;
     DSText* label_;
@@ -340,7 +376,7 @@ void InsightsView::refresh()
     cardRows_->sync(
         shown, [](const DomainReport* r) { return rawText(r->domain); },
         [this](const DomainReport*) {
-            return new InsightCard([this](SidebarItem item) { env_.navigate(item); }, cards_);
+            return new InsightCard([this](SidebarItem item) { env_.navigate(item); }, env_.quickWins, cards_);
         },
         [this](InsightCard* card, const DomainReport* r, std::size_t) {
             card->fill(*r, [this, copy = *r] { dismissInsight(copy); });

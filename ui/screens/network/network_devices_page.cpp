@@ -10,6 +10,9 @@
 #include "ui/design/primitives.h"
 #include "ui/screens/network/network_table_parts.h"
 
+#include <QBoxLayout>
+#include <QLocale>
+#include <QTime>
 #include <QTimer>
 
 namespace tc {
@@ -17,6 +20,15 @@ namespace tc {
 using namespace network_table_parts;
 
 namespace {
+
+// What a finished scan found: the devices that answered, none, or no local network to scan at all.
+QString lanScanOutcomeText(const QTime& endedAt, int devices, bool hasNetwork)
+{
+    const L10n::Arg at = L10n::arg(QLocale().toString(endedAt, QLocale::ShortFormat));
+    if (!hasNetwork) return L10n::format(QStringLiteral("network.lanScan.noNetwork"), {at});
+    if (devices == 0) return L10n::format(QStringLiteral("network.lanScan.nothing"), {at});
+    return L10n::format(QStringLiteral("network.lanScan.found"), {at, L10n::arg(qint64(devices))});
+}
 
 struct DeviceRowInput {
     LANDevice device;
@@ -245,12 +257,24 @@ NetworkDevicesPage::NetworkDevicesPage(NetworkView& view, QWidget* parent) : Scr
     // While a scan runs the button cancels it.
     scanButton_->setOnClick([this] {
         NetworkScreenSource* source = view_.services().source;
-        if (source && source->isScanningLAN())
+        if (source && source->isScanningLAN()) {
+            scanAsked_ = false;  // a cancelled scan found nothing to tell
             source->cancelLANScan();
-        else if (source)
+        } else if (source) {
+            scanAsked_ = true;
+            scanEndedAt_.reset();
             source->scanLAN();
+        }
+        requestRefresh();
     });
     parts_.titleRow->insertWidget(parts_.titleRow->indexOf(parts_.menu), scanButton_);
+    // Under the tab's description, beside its error line.
+    QWidget* column = parts_.error->parentWidget();
+    scanOutcome_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), column, 2);
+    scanOutcome_->setObjectName(QStringLiteral("scanOutcome"));
+    scanOutcome_->hide();
+    if (auto* items = qobject_cast<QBoxLayout*>(column->layout()))
+        items->insertWidget(items->indexOf(parts_.error) + 1, scanOutcome_);
 
     QWidget* headerParent = parts_.headerRow->parentWidget();
     struct Col {
@@ -325,6 +349,13 @@ void NetworkDevicesPage::refresh()
     scanText_->setText(l10n(scanning ? "actions.cancel" : "actions.scan"));
     scanButton_->setToolTip(scanning ? QString() : l10n("network.scanHelp"));
     for (auto& [column, header] : headers_) header->fill(column == st.lanSortColumn, st.lanSortAscending);
+    // A scan that ends says that it ran and what it found, also when that is nothing.
+    if (scanAsked_ && !scanning) {
+        scanAsked_ = false;
+        scanEndedAt_ = QTime::currentTime();
+    }
+    scanOutcome_->setVisible(scanEndedAt_.has_value() && !scanning);
+    if (scanEndedAt_) scanOutcome_->setText(lanScanOutcomeText(*scanEndedAt_, n, lan.localIP.has_value()));
 
     const auto page = visibleRows(sortedDevices(lan.devices, st.lanSortColumn, st.lanSortAscending), st.lanCurrentPage,
                                   st.lanPageSize);

@@ -223,6 +223,10 @@ private:
     ScreenBox* scanButton_;
     DSSymbol* scanSymbol_;
     DSText* scanText_;
+    // What the last scan the user asked for found (also nothing, also without a network), until the next one.
+    DSText* scanOutcome_;
+    bool scanAsked_ = false;  // a scan was asked for and has not been seen to end
+    std::optional<QTime> scanEndedAt_;
     std::vector<std::pair<LANSortColumn, SortHeaderView*>> headers_;
     std::unique_ptr<KeyedRows<QString>> rows_;
 };

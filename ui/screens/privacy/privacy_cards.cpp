@@ -310,9 +310,8 @@ int PermissionCard::shownIcons() const { return int(iconRow_->row().shown.size()
 
 // ---------------------------------------------------------------------------------------------------------------
 
-ConcernCard::ConcernCard(DSUrlOpening* opener, QWidget* parent) : ScreenBox({}, parent)
+ConcernCard::ConcernCard(DSUrlOpening* opener, QWidget* parent) : ScreenBox({}, parent), opener_(opener)
 {
-    Q_UNUSED(opener);
     setHoverAnimation(-1);
     auto* row = makeRow(12, QMargins(12, 12, 12, 12));
     setLayout(row);
@@ -328,7 +327,7 @@ ConcernCard::ConcernCard(DSUrlOpening* opener, QWidget* parent) : ScreenBox({}, 
     badge_ = badgeBox_->text();
     titleRow->addWidget(badgeBox_, 0, Qt::AlignTop);
     texts->addLayout(titleRow);
-    description_ = makeText({}, DSFont::caption(), token(&DSColors::textSecondary), this, 3);
+    description_ = makeText({}, DSFont::caption(), token(&DSColors::textSecondary), this, 5);
     texts->addWidget(description_);
     affected_ = named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), this, 1), "concernAffected");
     texts->addWidget(affected_);
@@ -348,21 +347,24 @@ void ConcernCard::fill(const PrivacyConcern& concern)
     icon_->setColorRole(tintRole(tint));
     title_->setText(concern.title);
     static_cast<CapsuleBadge*>(badgeBox_)->set(severityLabel(concern.severity), tintRole(tint), 0.15);
-    description_->setText(concern.description);
+    // An action this system cannot carry out is no button: the card says why instead.
+    const std::optional<QString> missing =
+        concern.action ? opener_->unavailableReason(concern.action->address) : std::nullopt;
+    description_->setText(missing ? concern.description + QLatin1Char(' ') + *missing : concern.description);
     const QString names = concern.affectedApps.join(QStringLiteral(", "));
     affected_->setVisible(!concern.affectedApps.isEmpty());
     affected_->setText(L10n::format(QStringLiteral("privacy.affectedApps"), {L10n::arg(names)}));
     affected_->setToolTip(concern.affectedApps.isEmpty() ? QString() : names);
 
-    const QString key = concern.action ? concern.action->label + concern.action->address : QString();
-    if (key != actionKey_ || (concern.action && !action_) || (!concern.action && action_)) {
+    const bool offered = concern.action && !missing;
+    const QString key = offered ? concern.action->label + concern.action->address : QString();
+    if (key != actionKey_ || (offered && !action_) || (!offered && action_)) {
         delete action_;
         action_ = nullptr;
-        if (concern.action) {
+        if (offered) {
             auto handler = concern.action->handler;
             action_ = makeOpenButton(
-                concern.action->label, std::nullopt, concern.action->address, DSButtonVariant::outline,
-                &DSUrlOpening::standard(),
+                concern.action->label, std::nullopt, concern.action->address, DSButtonVariant::outline, opener_,
                 [handler] {
                     if (handler) handler();
                 },
@@ -375,9 +377,9 @@ void ConcernCard::fill(const PrivacyConcern& concern)
 
 RecommendationRow::RecommendationRow(DSUrlOpening* opener, QWidget* parent)
     : ScreenBox([](const DSColors& c, bool) { return std::optional<FrameSpec>(frame(c.surface(), c.border(), 8)); },
-                parent)
+                parent),
+      opener_(opener)
 {
-    Q_UNUSED(opener);
     setHoverAnimation(-1);
     auto* row = makeRow(12, QMargins(12, 12, 12, 12));
     setLayout(row);
@@ -398,17 +400,20 @@ void RecommendationRow::fill(const PrivacyRecommendation& recommendation)
 {
     icon_->setSymbolName(recommendation.icon);
     title_->setText(recommendation.title);
-    description_->setText(recommendation.description);
-    const QString key =
-        recommendation.action ? recommendation.action->label + recommendation.action->address : QString();
-    if (key != actionKey_ || (recommendation.action && !action_) || (!recommendation.action && action_)) {
+    const std::optional<QString> missing =
+        recommendation.action ? opener_->unavailableReason(recommendation.action->address) : std::nullopt;
+    description_->setText(missing ? recommendation.description + QLatin1Char(' ') + *missing
+                                  : recommendation.description);
+    const bool offered = recommendation.action && !missing;
+    const QString key = offered ? recommendation.action->label + recommendation.action->address : QString();
+    if (key != actionKey_ || (offered && !action_) || (!offered && action_)) {
         delete action_;
         action_ = nullptr;
-        if (recommendation.action) {
+        if (offered) {
             auto handler = recommendation.action->handler;
             action_ = makeOpenButton(
                 recommendation.action->label, std::nullopt, recommendation.action->address, DSButtonVariant::outline,
-                &DSUrlOpening::standard(),
+                opener_,
                 [handler] {
                     if (handler) handler();
                 },

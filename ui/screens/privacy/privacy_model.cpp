@@ -166,6 +166,8 @@ QString privacyPaneAddress(const QString& anchor) { return kSecurityPane + QStri
 
 QString securityPaneAddress() { return kSecurityPane; }
 
+QString firewallSettingsAddress() { return kSecurityPane + QStringLiteral("?Firewall"); }
+
 QString permissionAnchor(const QString& id)
 {
     static const std::vector<std::pair<QString, QString>> anchors{
@@ -346,15 +348,21 @@ std::vector<PrivacyConcern> loadConcerns(const PrivacyProbes& probes, bool canRe
 std::vector<PrivacyRecommendation> loadRecommendations(ProtectionState fileVault, ProtectionState firewall)
 {
     std::vector<PrivacyRecommendation> recommendations;
+    // A disk is encrypted when the system is installed: nothing here turns it on for the disk in use, so the
+    // recommendation says so instead of offering a button.
     if (fileVault == ProtectionState::off) {
         recommendations.push_back({QStringLiteral("filevault"), QStringLiteral("lock.shield"),
-                                   l10n("privacy.recFileVaultTitle"), l10n("privacy.recFileVaultDesc"),
-                                   PrivacyAction{l10n("privacy.enable"), securityPaneAddress(), {}}});
+                                   l10n("privacy.recFileVaultTitle"),
+                                   l10n("privacy.recFileVaultDesc") + QLatin1Char(' ') +
+                                       l10n("privacy.recFileVaultHow"),
+                                   std::nullopt});
     }
+    // The firewall's own settings program, where one is installed (the screen drops the button, saying why, where
+    // none is).
     if (firewall == ProtectionState::off) {
         recommendations.push_back({QStringLiteral("firewall"), QStringLiteral("flame"),
                                    l10n("privacy.recFirewallTitle"), l10n("privacy.recFirewallDesc"),
-                                   PrivacyAction{l10n("privacy.enable"), securityPaneAddress(), {}}});
+                                   PrivacyAction{l10n("privacy.openFirewallSettings"), firewallSettingsAddress(), {}}});
     }
     recommendations.push_back({QStringLiteral("review"), QStringLiteral("checklist"), l10n("privacy.recReviewTitle"),
                                l10n("privacy.recReviewDesc"), std::nullopt});

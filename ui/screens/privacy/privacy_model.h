@@ -56,6 +56,7 @@ PermissionStatus statusFromAuthorization(int value, AuthorizationColumn column);
 // The settings addresses (pure; on systems without those panes the buttons are drawn disabled).
 QString privacyPaneAddress(const QString& anchor);               // "...security?Privacy_" + anchor
 QString securityPaneAddress();                                   // "...security"
+QString firewallSettingsAddress();                               // "...security?Firewall": the firewall's settings program
 QString permissionSettingsAddress(const QString& permissionId);  // "...security?" + anchor of the id
 QString permissionAnchor(const QString& permissionId);           // "Privacy_Camera" ..., else "Privacy"
 

@@ -3,6 +3,9 @@
 // Pieces shared by the privacy screen's cards, permission sheet and view: the tint colours, the buttons that open
 // a settings address, the permission icon and the capsule badge.
 
+#include "cleanup/engine/quick_win_engine.h"
+#include "core/l10n.h"
+#include "telemetry/workspace/desktop_tools.h"
 #include "ui/design/button.h"
 #include "ui/design/painting.h"
 #include "ui/design/security_section.h"
@@ -10,6 +13,8 @@
 #include "ui/screens/privacy/privacy_model.h"
 
 #include <QPainter>
+
+#include <memory>
 
 namespace tc::privacy_parts {
 
@@ -26,6 +31,35 @@ inline ColorRole tintRole(PrivacyTint tint)
 }
 
 inline QColor tintColor(PrivacyTint tint, const DSColors& c) { return tintRole(tint)(c); }
+
+// The screen's opener: an address that a desktop tool stands for (the firewall's settings program) opens that tool
+// where it is installed and is unavailable, saying why, where none is; every other address is `base`'s.
+class SettingsToolOpening final : public DSUrlOpening {
+public:
+    SettingsToolOpening(DSUrlOpening* base, std::shared_ptr<QuickWinEngine> engine)
+        : base_(base), engine_(std::move(engine))
+    {}
+    std::optional<QString> unavailableReason(const std::optional<QString>& address) const override
+    {
+        const std::optional<DesktopTool> tool = address ? desktopToolForAddress(*address) : std::nullopt;
+        if (!tool) return base_->unavailableReason(address);
+        if (engine_ && engine_->canOpenSettingsAddress(*address)) return std::nullopt;
+        if (*tool == DesktopTool::firewallSettings) return L10n::string(QStringLiteral("privacy.firewallToolMissing"));
+        return L10n::string(QStringLiteral("privacy.settingsPageMissing"));
+    }
+    void open(const QString& address) override
+    {
+        if (!desktopToolForAddress(address)) {
+            base_->open(address);
+            return;
+        }
+        if (engine_) engine_->openSystemSettingsPane(address);
+    }
+
+private:
+    DSUrlOpening* base_;
+    std::shared_ptr<QuickWinEngine> engine_;
+};
 
 // A button that opens a settings address, drawn disabled with the reason when the system has no such pane.
 inline DSButton* makeOpenButton(const QString& title, const std::optional<QString>& icon, const QString& address,

@@ -22,7 +22,10 @@ namespace tc {
 using namespace privacy_parts;
 
 PrivacyView::PrivacyView(const ScreenEnvironment& env, QWidget* parent)
-    : ScreenPage(parent), opener_(env.urlOpener ? env.urlOpener : &DSUrlOpening::standard())
+    : ScreenPage(parent),
+      ownOpener_(std::make_unique<SettingsToolOpening>(env.urlOpener ? env.urlOpener : &DSUrlOpening::standard(),
+                                                       env.quickWins)),
+      opener_(ownOpener_.get())
 {
     setObjectName(QStringLiteral("privacyView"));
     auto probes = env.privacy ? env.privacy : PrivacyProbes::system();

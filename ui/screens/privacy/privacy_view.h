@@ -4,6 +4,7 @@
 // the nine permissions, the concerns and the recommendations; a permission card opens its detail sheet.
 // Buttons that open a settings pane the system does not have are drawn disabled with the reason as tooltip.
 
+#include "ui/design/security_section.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/privacy/privacy_model.h"
 
@@ -125,14 +126,18 @@ private:
     QHBoxLayout* actionHolder_;
     DSButton* action_ = nullptr;
     QString actionKey_;
+    DSUrlOpening* opener_;
 };
 
-// A recommendation on the surface colour with its optional action.
+// A recommendation on the surface colour with its optional action. An action this system cannot carry out is no
+// button: the row says why instead.
 class RecommendationRow : public ScreenBox {
     Q_OBJECT
 public:
     RecommendationRow(DSUrlOpening* opener, QWidget* parent = nullptr);
     void fill(const PrivacyRecommendation& recommendation);
+    DSText* descriptionLabel() const { return description_; }
+    DSButton* actionButton() const { return action_; }
 
 private:
     DSSymbol* icon_;
@@ -141,6 +146,7 @@ private:
     QHBoxLayout* actionHolder_;
     DSButton* action_ = nullptr;
     QString actionKey_;
+    DSUrlOpening* opener_;
 };
 
 class PrivacyView : public ScreenPage {
@@ -165,6 +171,7 @@ private:
     QWidget* makeConcerns();
     QWidget* makeRecommendations();
 
+    std::unique_ptr<DSUrlOpening> ownOpener_;
     DSUrlOpening* opener_;
     PrivacyViewModel* model_;
     AppIconCache* icons_;

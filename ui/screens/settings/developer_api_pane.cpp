@@ -17,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -123,13 +124,17 @@ DeveloperAPIPane::DeveloperAPIPane(DevAPIServer* server, QWidget* parent) : Syst
     column->addWidget(openAPI_);
     column->addWidget(
         makeText(paneText("devapi.openapiHint"), DSFont::small(), token(&DSColors::textSecondary), endpoints));
-    result_ = new QLabel(endpoints);
+    // The answer can run to many lines: at most twelve show, the rest scroll, all of it can be selected.
+    result_ = new QPlainTextEdit(endpoints);
     result_->setObjectName(QStringLiteral("devapiTestResult"));
     result_->setFont(DSFont::monoCaption());
-    result_->setWordWrap(true);
-    result_->setTextFormat(Qt::PlainText);
+    result_->setReadOnly(true);
+    result_->setFrameShape(QFrame::NoFrame);
+    result_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    result_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    result_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    result_->setContentsMargins(0, 2, 0, 0);
+    result_->setFixedHeight(QFontMetrics(result_->font()).lineSpacing() * 12 + 8);
     column->addWidget(result_);
     parts()->addWidget(endpoints);
 
@@ -243,10 +248,10 @@ void DeveloperAPIPane::refresh()
     test_->setLoading(testing_);
     openAPI_->setText(devapi_pane::openAPIAddress(base));
     result_->setVisible(testResult_.has_value());
-    result_->setText(testResult_.value_or(QString()));
+    if (result_->toPlainText() != testResult_.value_or(QString())) result_->setPlainText(testResult_.value_or(QString()));
     const DSColors colors = DSAppearance::shared().colors();
-    result_->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(hex(colors.textSecondary())));
+    result_->setStyleSheet(QStringLiteral("QPlainTextEdit { color: %1; background: transparent; }")
+                               .arg(hex(colors.textSecondary())));
     // The field follows the appearance like the cards around it.
     port_->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 5px; "

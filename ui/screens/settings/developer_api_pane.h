@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QPlainTextEdit;
 class QLineEdit;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -59,7 +60,7 @@ private:
     QWidget* assistantCard_ = nullptr;
     DSButton* test_ = nullptr;
     DSText* openAPI_ = nullptr;
-    QLabel* result_ = nullptr;
+    QPlainTextEdit* result_ = nullptr;
     DSButton* copy_ = nullptr;
     DSButton* copiedButton_ = nullptr;
 };

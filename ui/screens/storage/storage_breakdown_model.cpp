@@ -2,6 +2,8 @@
 
 #include "core/format.h"
 #include "core/l10n.h"
+#include "cleanup/model/trash_outcome.h"
+#include "monitoring/jobs/job_center.h"
 #include "platform/path_text.h"
 #include "storage/growth/growth_cleanup.h"
 
@@ -171,6 +173,23 @@ QString trashFailureReason(const ErrorInfo& failure)
     const QString key = QStringLiteral("storage.trashFailed.") + failure.typeName;
     const QString text = L10n::string(key);
     return text == key ? failure.description : text;
+}
+
+QUuid beginMoveJob(JobCenter* jobs, const QString& name)
+{
+    if (!jobs) return {};
+    return jobs->beginExternalJob(JobKind::cleanup, QStringLiteral("Moving ") + name + QStringLiteral(" to the Trash"),
+                                  {});
+}
+
+void finishMoveJob(JobCenter* jobs, const QUuid& job, const QString& name, const std::optional<ErrorInfo>& failure)
+{
+    if (!jobs || job.isNull()) return;
+    if (!failure) {
+        jobs->finish(job, JobState::completed);
+        return;
+    }
+    jobs->finish(job, JobState::failed, failureReasonText(1, 1, {{name, trashFailureReason(*failure)}}));
 }
 
 QString safetyColorCode(DiskCategorySafety safety)

@@ -9,11 +9,13 @@
 #include "ui/screens/common/home_path.h"
 
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <vector>
 
 namespace tc {
+class JobCenter;
 class TrashMover;
 }
 
@@ -71,6 +73,11 @@ QString trashConfirmMessage(const DiskUsageEntry& entry, const QString& home);
 // text of "storage.trashFailed.<typeName>", else the failure's own description).
 QString trashFailureTitle(const QString& name);
 QString trashFailureReason(const ErrorInfo& failure);
+
+// A move of one listed item to the Trash as a cleanup job of `jobs` ("Moving <name> to the Trash"), ended by
+// finishMoveJob: completed, or failed naming the item and why. Null `jobs`: nothing is listed. Main thread.
+QUuid beginMoveJob(JobCenter* jobs, const QString& name);
+void finishMoveJob(JobCenter* jobs, const QUuid& job, const QString& name, const std::optional<ErrorInfo>& failure);
 
 // The RRGGBB colour of a safety level.
 QString safetyColorCode(DiskCategorySafety safety);

@@ -3,6 +3,7 @@
 
 #include "core/l10n.h"
 #include "core/logger.h"
+#include "monitoring/jobs/job_center.h"
 #include "platform/main_executor.h"
 #include "platform/path_text.h"
 #include "platform/reveal.h"
@@ -482,11 +483,14 @@ void StorageBreakdownView::confirmTrash()
     QPointer<StorageBreakdownView> guard(this);
     QPointer<DiskUsageStore> store(services_.store);
     TrashMover* trash = services_.trash;
+    QPointer<JobCenter> jobs(services_.jobs);
+    const QUuid job = beginMoveJob(jobs, entry->name);
     // One serial queue: moves run, and come back, in the order they were confirmed.
-    moves_->async([guard, store, trash, entry = *entry, home = services_.home] {
+    moves_->async([guard, store, trash, jobs, job, entry = *entry, home = services_.home] {
         const std::optional<ErrorInfo> failure = moveListedItemToTrash(entry.path, home, trash, entry.identity);
         if (failure) TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
-        MainExecutor::post([guard, store, entry, failure] {
+        MainExecutor::post([guard, store, jobs, job, entry, failure] {
+            finishMoveJob(jobs, job, entry.name, failure);
             if (!failure && store) store->removeEntry(entry);
             if (guard) {
                 --guard->pendingMoves_;

@@ -29,6 +29,7 @@ class FileRevealing;
 class FullDiskAccessGate;
 class SerialQueue;
 class TrashMover;
+class JobCenter;
 
 struct BreakdownServices {
     DiskUsageStore* store = nullptr;       // required
@@ -36,6 +37,7 @@ struct BreakdownServices {
     TrashMover* trash = nullptr;           // thread-safe; null: nothing can be moved
     FileRevealing* revealer = nullptr;     // thread-safe; null: nothing is revealed
     QString home;
+    JobCenter* jobs = nullptr;  // each move is listed there as a cleanup job; null: not listed
 };
 
 // The bar: one piece per segment, 1 point apart, clipped to a rounded rectangle of radius 4.

@@ -541,12 +541,16 @@ void StorageGrowthView::confirmTrash()
     failure_->clear();
     QPointer<StorageGrowthView> guard(this);
     std::shared_ptr<TrashMover> trash = growth_.trash;
+    QPointer<JobCenter> jobs(growth_.jobs);
+    const QString name = QFileInfo(pending->first.path).fileName();
+    const QUuid job = breakdown::beginMoveJob(jobs, name);
     // One serial queue: moves run, and come back, in the order they were confirmed.
-    moves_->async([guard, trash, pending = *pending, home = growth_.home] {
+    moves_->async([guard, trash, jobs, job, name, pending = *pending, home = growth_.home] {
         const std::optional<ErrorInfo> failure =
             breakdown::moveListedItemToTrash(pending.first.path, home, trash.get(), pending.first.identity);
         if (failure) TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
-        MainExecutor::post([guard, pending, failure] {
+        MainExecutor::post([guard, jobs, job, name, pending, failure] {
+            breakdown::finishMoveJob(jobs, job, name, failure);
             if (!guard) return;
             if (!failure)
                 guard->vm_->removeTopFile(pending.first, pending.second);

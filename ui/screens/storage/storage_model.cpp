@@ -160,12 +160,20 @@ DiskState diskState(const std::optional<DiskTelemetry>& disk)
     const qint64 total = disk ? disk->totalBytes : 0;
     const qint64 free = disk ? disk->freeBytes : 0;
     const qint64 used = disk ? disk->used() : 0;
+    // Blocks the file system keeps for the system (root) are neither used nor available to the user: said where the
+    // available space is, so the three figures add up to the total.
+    const qint64 reserved = disk && disk->usedBytes ? std::max<qint64>(0, total - used - free) : 0;
+    const QString availableText =
+        !disk ? QString()
+        : reserved > 0
+            ? L10n::format(QStringLiteral("storage.percentAvailableReserved"),
+                           {L10n::arg(s.freePercent), L10n::arg(sizeText(reserved))})
+            : L10n::format(QStringLiteral("storage.percentAvailable"), {L10n::arg(s.freePercent)});
     s.tiles = {
         {QStringLiteral("storage.total"), QStringLiteral("internaldrive"), sizeText(total), std::nullopt},
         {QStringLiteral("storage.used"), QStringLiteral("chart.pie"), sizeText(used),
          disk ? L10n::format(QStringLiteral("storage.ofTotal"), {L10n::arg(s.usedPercent)}) : QString()},
-        {QStringLiteral("storage.free"), QStringLiteral("checkmark.circle"), sizeText(free),
-         disk ? L10n::format(QStringLiteral("storage.percentAvailable"), {L10n::arg(s.freePercent)}) : QString()},
+        {QStringLiteral("storage.free"), QStringLiteral("checkmark.circle"), sizeText(free), availableText},
     };
     return s;
 }

@@ -208,7 +208,8 @@ QWidget* StorageView::makeBreakdown()
 {
     if (env_.diskUsage)
         return new StorageBreakdownView(
-            {env_.diskUsage, env_.diskAccess, services_.trash, services_.revealer, services_.home}, content());
+            {env_.diskUsage, env_.diskAccess, services_.trash, services_.revealer, services_.home, services_.jobs},
+            content());
     auto* card = named(cardFrame(content()), "storageBreakdown");
     auto* layout = makeColumn(0, QMargins(16, 16, 16, 16));
     card->setLayout(layout);

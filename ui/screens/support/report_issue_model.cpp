@@ -5,6 +5,7 @@
 
 #include "core/l10n.h"
 #include "reporting/mailto.h"
+#include "reporting/support_settings.h"
 
 #include <QPointer>
 #include <QStringDecoder>
@@ -454,6 +455,20 @@ void ReportIssueController::resetForm()
     state_.hasEditedEmail = false;
     state_.hasEditedDescription = false;
     emitChanged();
+}
+
+ReportDestination reportDestination(bool configured, const std::optional<QString>& serviceHost,
+                                    const QString& fallbackAddress)
+{
+    if (configured)
+        return {serviceHost ? L10n::format(QStringLiteral("reportIssue.goesTo.service"), {L10n::arg(*serviceHost)})
+                            : L10n::string(QStringLiteral("reportIssue.goesTo.serviceUnnamed")),
+                false};
+    if (!fallbackAddress.isEmpty())
+        return {L10n::format(QStringLiteral("reportIssue.goesTo.mail"), {L10n::arg(fallbackAddress)}), false};
+    return {L10n::format(QStringLiteral("reportIssue.goesTo.nowhere"),
+                         {L10n::arg(QString::fromLatin1(SupportSettings::fallbackAddressKey))}),
+            true};
 }
 
 }  // namespace tc

@@ -120,7 +120,20 @@ public:
     virtual bool isConfigured() const = 0;
     // The fallback's recipient; empty for none.
     virtual QString fallbackAddress() const = 0;
+    // The host of the support service the report is sent to, when one is configured and known.
+    virtual std::optional<QString> serviceHost() const { return std::nullopt; }
 };
+
+// Where a report goes, said at the top of the form before anything is written: the support service (by its host),
+// the mail program with the support address, or nowhere, with what the user can do then (copy the text; the
+// setting that takes an address). `warning` for nowhere.
+struct ReportDestination {
+    QString text;
+    bool warning = false;
+    friend bool operator==(const ReportDestination&, const ReportDestination&) = default;
+};
+ReportDestination reportDestination(bool configured, const std::optional<QString>& serviceHost,
+                                    const QString& fallbackAddress);
 
 // The form's behaviour over its state. `changed` follows every change of the state.
 class ReportIssueController : public QObject {

@@ -78,4 +78,10 @@ bool SystemReportIssueServices::isConfigured() const { return reporting_.auth->i
 
 QString SystemReportIssueServices::fallbackAddress() const { return reporting_.settings.fallbackAddress; }
 
+std::optional<QString> SystemReportIssueServices::serviceHost() const
+{
+    if (!reporting_.settings.endpoint || reporting_.settings.endpoint->host().isEmpty()) return std::nullopt;
+    return reporting_.settings.endpoint->host();
+}
+
 }  // namespace tc

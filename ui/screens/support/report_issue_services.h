@@ -25,6 +25,7 @@ public:
               const std::optional<QString>& diagnosticInfo, std::function<void(SendEmailResult)> done) override;
     bool isConfigured() const override;
     QString fallbackAddress() const override;
+    std::optional<QString> serviceHost() const override;
 
 private:
     ReportingServices& reporting_;

@@ -197,8 +197,22 @@ QWidget* ReportIssueView::makeHeader()
         makeText(l10n("reportIssue.reportAnIssue"), DSFont::title(), token(&DSColors::textPrimary), header, 1));
     titles->addWidget(
         makeText(l10n("reportIssue.helpUsImprove"), DSFont::body(), token(&DSColors::textSecondary), header));
+    // Where the report goes (or that it goes nowhere, and what to do then), before anything is written.
+    destination_ = makeText({}, DSFont::bodyMedium(), token(&DSColors::textPrimary), header);
+    destination_->setObjectName(QStringLiteral("reportDestination"));
+    titles->addWidget(destination_);
     row->addLayout(titles, 1);
     return header;
+}
+
+void ReportIssueView::showDestination()
+{
+    const ReportDestination where =
+        reportDestination(services_->isConfigured(), services_->serviceHost(), services_->fallbackAddress());
+    destination_->setText(where.text);
+    destination_->setColorRole(where.warning ? token(&DSColors::warning) : token(&DSColors::textPrimary));
+    // "What happens next" promises an answer: only where the report reaches someone.
+    if (helpCard_) helpCard_->setVisible(!where.warning);
 }
 
 QWidget* ReportIssueView::makeCard()
@@ -521,6 +535,7 @@ QWidget* ReportIssueView::makeHelpCard()
 {
     auto* card = new ScreenBox([](const DSColors& c, bool) { return frame(c.surface(), c.border(), 8); }, content());
     card->setObjectName(QStringLiteral("helpCard"));
+    helpCard_ = card;
     card->setOnClick({});
     auto* column = makeColumn(12, QMargins(16, 16, 16, 16));
     card->setLayout(column);
@@ -555,6 +570,7 @@ void ReportIssueView::applyEditorColors()
 
 void ReportIssueView::refresh()
 {
+    showDestination();
     const ReportIssueState& s = controller_->state();
     syncing_ = true;
     if (name_->text() != s.userName) name_->setText(s.userName);

@@ -78,6 +78,7 @@ private:
     QWidget* makeDiagnosticsSection(QWidget* parent);
     QWidget* makeSendArea(QWidget* parent);
     QWidget* makeHelpCard();
+    void showDestination();
     Field makeMessageRow(QWidget* parent);
     void applyEditorColors();
     void showAlerts();
@@ -87,6 +88,9 @@ private:
     ReportIssueServices* services_;
     ReportIssueController* controller_;
     bool syncing_ = false;
+
+    DSText* destination_ = nullptr;  // where the report goes, at the top
+    QWidget* helpCard_ = nullptr;    // what happens next: only where the report reaches someone
 
     std::array<CategoryTile, 4> tiles_;
     QLineEdit* name_ = nullptr;

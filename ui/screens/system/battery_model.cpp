@@ -118,6 +118,7 @@ void BatteryViewModel::updateBatteryInfo(const BatteryReadings& readings)
     }
     updateCycleCountAndHealth(readings);
     powerMode = readings.powerMode.value_or(powerMode);
+    powerModeKnown = readings.powerMode.has_value();
     updatePowerDraw(readings);
     updateEnergyImpact(readings);
 }

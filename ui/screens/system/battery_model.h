@@ -84,6 +84,7 @@ public:
     std::optional<int> timeToFull;
     std::optional<double> currentPowerDraw;  // watts as the battery measures them; none: not reported
     PowerMode powerMode = PowerMode::balanced;
+    bool powerModeKnown = false;  // a power-profile service answered: only then is a mode shown
     EnergyImpactLevel overallEnergyImpact = EnergyImpactLevel::low;
     EnergyImpactLevel cpuEnergyImpact = EnergyImpactLevel::low;
     EnergyImpactLevel gpuEnergyImpact = EnergyImpactLevel::low;

@@ -41,7 +41,9 @@ public:
         if (supply.firstSource) r.sources->push_back(*supply.firstSource);
         r.measured = supply.registry;
         if (defaults_) r.storedCycleCount = defaults_->intValue(QStringLiteral("estimatedCycleCount"));
-        if (supply.firstSource) r.powerMode = readPowerMode();  // asked only where there is a battery to show it for
+        // Asked only where there is a battery to show it for; without a power-profile service there is no mode.
+        if (supply.firstSource)
+            if (const std::optional<QString> profile = readActivePowerProfile()) r.powerMode = powerModeFromProfile(*profile);
         double load[3] = {0, 0, 0};
         if (::getloadavg(load, 3) > 0) r.loadAverage = load[0];
         const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
@@ -350,6 +352,7 @@ QWidget* BatteryView::makeTips()
 void BatteryView::refresh()
 {
     const BatteryViewModel& m = model_;
+    modeBox_->setVisible(m.powerModeKnown);
     const ColorRole modeColor = tintRole(powerModeTint(m.powerMode));
     modeIcon_->setSymbolName(powerModeIcon(m.powerMode));
     modeIcon_->setColorRole(modeColor);

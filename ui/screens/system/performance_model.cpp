@@ -4,6 +4,7 @@
 #include "cleanup/engine/quick_win_engine.h"
 #include "core/format.h"
 #include "core/l10n.h"
+#include "diagnosis/engine/diagnostics_engine.h"
 #include "diagnosis/profiles/user_profile.h"
 #include "storage/detected_workflow.h"
 #include "telemetry/running_application.h"
@@ -49,9 +50,9 @@ double perCoreLoad(const CPUTelemetry& cpu)
 CPUStateLevel cpuStateOf(const std::optional<CPUTelemetry>& cpu)
 {
     if (!cpu) return CPUStateLevel::normal;
-    const double load = perCoreLoad(*cpu);
-    if (load > 1.0) return CPUStateLevel::elevated;
-    if (load >= 0.7) return CPUStateLevel::active;
+    // The processor's one judgement (the CPU report's, which Overview and Insights show): yellow or red is elevated.
+    if (cpuLoadStatus(*cpu) != DomainStatus::green) return CPUStateLevel::elevated;
+    if (perCoreLoad(*cpu) >= 0.7) return CPUStateLevel::active;
     return CPUStateLevel::normal;
 }
 
@@ -94,6 +95,10 @@ PerformanceStates performanceStates(const PerformanceInputs& in)
     s.background = backgroundStateOf(s.backgroundPercent);
     s.startup = performanceStartupLoad(in.startup);
     s.state = PerformanceState::from(s.cpu, s.memory, s.background);
+    // An overloaded processor (red where Overview and Insights judge it) limits performance: never "nothing needs
+    // doing" beside their "overloaded".
+    if (in.cpu && cpuLoadStatus(*in.cpu) == DomainStatus::red && s.state.kind != PerformanceState::Kind::pressure)
+        s.state.kind = PerformanceState::Kind::pressure;
     return s;
 }
 
@@ -142,7 +147,7 @@ std::vector<SignalCardModel> signalCards(const PerformanceInputs& in, const Perf
     cards.push_back(
         {SignalCardKind::memory, QStringLiteral("memorychip"), t("performance.memory"), memoryStateLabel(s.memory),
          memoryLevel,
-         in.memory ? fixed(double(in.memory->freeBytes) / double(1LL << 30), 1) + QStringLiteral(" GB") : kDash,
+         in.memory ? fixed(double(in.memory->freeBytes) / double(1LL << 30), 1) + QStringLiteral(" GiB") : kDash,
          memoryStateDetail(s.memory), constraint == PrimaryConstraint::Kind::memory});
     const CardLevel backgroundLevel = s.background == BackgroundLoadLevel::busy     ? CardLevel::busy
                                       : s.background == BackgroundLoadLevel::active ? CardLevel::active

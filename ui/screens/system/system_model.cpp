@@ -182,8 +182,10 @@ std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& b
             isEstimatedReading(energy)
                 ? L10n::format(QStringLiteral("system.thermal.estimatedTitle"), {L10n::arg(thermalRunningText(level))})
                 : thermalRunningText(level);
+        // A thermal pressure is said only where a temperature sensor was read.
+        const bool measured = energy->thermalData && !energy->thermalData->sensors.empty() && !isEstimatedReading(energy);
         cards.push_back({thermalId, symbol, thermalLevelTint(level), t("system.thermalStatus"), running,
-                         thermalPressureText(level)});
+                         measured ? thermalPressureText(level) : t("system.thermal.pressureUnmeasured")});
     }
     return cards;
 }
@@ -400,14 +402,14 @@ EstimatedThermalTexts estimatedThermalTexts(ThermalLevel level)
     switch (level) {
     case ThermalLevel::elevated:
         return {QStringLiteral("thermometer.medium"), estimated("system.thermal.runningWarm"),
-                t("system.thermal.estDescElevated"),  t("system.thermal.pressureModerate"),
+                t("system.thermal.estDescElevated"),  t("system.thermal.pressureUnmeasured"),
                 t("system.thermal.loadElevated"),     t("system.thermal.coolingActive"),
                 t("system.thermal.recElevated")};
     case ThermalLevel::critical:
         return {QStringLiteral("exclamationmark.triangle.fill"),
                 estimated("system.thermal.runningHot"),
                 t("system.thermal.estDescCritical"),
-                t("system.thermal.pressureHigh"),
+                t("system.thermal.pressureUnmeasured"),
                 t("system.thermal.loadHeavy"),
                 t("system.thermal.coolingMaximum"),
                 t("system.thermal.recCritical")};
@@ -416,7 +418,7 @@ EstimatedThermalTexts estimatedThermalTexts(ThermalLevel level)
     return {QStringLiteral("checkmark.circle.fill"),
             estimated("system.thermal.runningCool"),
             t("system.thermal.estDescNominal"),
-            t("system.thermal.pressureLow"),
+            t("system.thermal.pressureUnmeasured"),
             t("system.thermal.loadNormal"),
             t("system.thermal.coolingPassive"),
             std::nullopt};

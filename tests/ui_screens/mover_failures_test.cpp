@@ -1,0 +1,192 @@
+// Every way the screens move things to the Trash ends its job failed when an item did not move, and the job names
+// the item and why: never "Completed" with a green tick over files that stayed.
+
+#include "cleanup/engine/quick_win_engine.h"
+#include "monitoring/jobs/job_center.h"
+#include "storage/stores/disk_usage_store.h"
+#include "ui/screens/storage/storage_breakdown_view.h"
+#include "ui/screens/storage/storage_growth_view.h"
+#include "ui/screens/storage/storage_view.h"
+
+#include "tests/ui_screens/cleanup_fixtures.h"
+#include "tests/ui_screens/growth_fixtures.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace tc {
+namespace {
+
+// The newest cleanup job of a centre once none is active; none when there is no such job.
+std::optional<Job> finishedCleanupJob(JobCenter& jobs)
+{
+    const auto finished = [&]() -> std::optional<Job> {
+        for (const Job& job : jobs.jobs())
+            if (job.kind == JobKind::cleanup && !job.isActive()) return job;
+        return std::nullopt;
+    };
+    test::pumpUntil([&] { return finished().has_value(); }, 20000);
+    return finished();
+}
+
+// One mover with one item that cannot move: runs it to its end and answers its job, and the item's name and the
+// words of its reason the job must hold.
+struct MoverRun {
+    std::optional<Job> job;
+    QString name;
+    QString reason;
+};
+
+MoverRun duplicates()
+{
+    test::CleanupWorld world;
+    world.makeStores();
+    DuplicateFile gone;
+    gone.id = gone.path = world.home() + QStringLiteral("/Documents/report-copy.pdf");
+    gone.sizeBytes = 4096;
+    world.duplicates->setSelectedFiles({gone});
+    world.duplicates->requestDeletion();
+    EXPECT_TRUE(test::waitDone(world.duplicates->deletionTask()));
+    return {finishedCleanupJob(*world.jobs), QStringLiteral("report-copy.pdf"),
+            QStringLiteral("not part of a group")};
+}
+
+MoverRun leftovers()
+{
+    test::CleanupWorld world;
+    world.makeStores();
+    OrphanLeftover item;
+    item.id = item.path = world.home() + QStringLiteral("/.cache/com.gone.app");
+    item.bundleId = QStringLiteral("com.gone.app");
+    item.locationType = LeftoverLocationType::caches;
+    item.classification.kind = OrphanClassification::Kind::confirmedOrphan;
+    world.leftovers->toggleSelection(item);
+    world.leftovers->requestDeletion();
+    EXPECT_TRUE(test::waitDone(world.leftovers->deletionTask()));
+    return {finishedCleanupJob(*world.jobs), QStringLiteral("com.gone.app"), QStringLiteral("No such file")};
+}
+
+MoverRun quickWin()
+{
+    test::TempDir dir;
+    ManualClock clock{QDateTime::currentDateTimeUtc()};
+    std::shared_ptr<JobCenter> jobs = JobCenter::create(clock);
+    QuickWinServices services;
+    services.home = dir.path();
+    services.clock = &clock;
+    services.jobs = jobs.get();
+    QuickWinEngine engine(services);
+    QuickWin win;
+    win.title = QStringLiteral("Remove old installers");
+    win.action = QuickWinAction::moveToTrash({dir.path() + QStringLiteral("/old-installer.iso")});
+    TaskHandle<ActionReceipt> run = spawn(engine.execute(win));
+    EXPECT_TRUE(test::pumpUntil([&] { return run.isDone(); }));
+    return {finishedCleanupJob(*jobs), QStringLiteral("old-installer.iso"), QStringLiteral("no longer there")};
+}
+
+// A storage list's group, or everything safe at once, whose folders were removed after the measurement.
+MoverRun storageList(bool all)
+{
+    test::StorageWorld world;
+    world.publishDisk();
+    QWidget window;
+    window.resize(1000, 1200);
+    auto* view = new StorageView(world.environment(), world.services(), &window);
+    view->resize(1000, 1200);
+    window.show();
+    EXPECT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
+    std::optional<CleanableGroup> caches;
+    for (const CleanableGroup& g : view->cleanableGroups())
+        if (g.category == CleanableCategory::caches) caches = g;
+    EXPECT_TRUE(caches && !caches->items.empty());
+    if (!caches || caches->items.empty()) return {};
+    for (const CleanableItem& item : caches->items) EXPECT_TRUE(QDir(item.path).removeRecursively());
+    if (all)
+        view->cleanAllSafe({*caches});
+    else
+        view->cleanGroup(*caches);
+    return {finishedCleanupJob(*world.jobs), caches->items.front().name, QStringLiteral("no longer there")};
+}
+
+MoverRun growth()
+{
+    test::GrowthWorld world;
+    const QString folder = world.makeFolder(QStringLiteral("Movies/Old"));
+    StorageCategoryFile file;
+    file.path = folder;
+    file.sizeBytes = 3'000'000'000;
+    file.isDirectory = true;
+    world.seedCategories({{QStringLiteral("media"), 10'000'000'000}}, {{QStringLiteral("media"), {file}}});
+    static_cast<test::FixtureTrash&>(*world.growth.trash).refuse = true;
+    StorageGrowthView view(world.growthEnvironment());
+    view.refreshNow();
+    view.requestTrash(view.viewModel().categoryTopFiles().at(QStringLiteral("media"))[0], QStringLiteral("media"));
+    view.confirmTrash();
+    EXPECT_TRUE(test::pumpUntil([&] { return view.pendingMoves() == 0; }));
+    MoverRun run{finishedCleanupJob(*world.jobs), QStringLiteral("Old"),
+                 QStringLiteral("Trash did not take it")};
+    test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
+    return run;
+}
+
+MoverRun breakdown()
+{
+    test::StorageWorld world;
+    const QString folder = world.makeFolder(QStringLiteral("Projects/old-build"));
+    world.trash->refuse = true;
+    ReportsFolder reports(world.dir.path() + QStringLiteral("/reports"));
+    DiskUsageReport saved;
+    saved.totalBytes = 10'000'000'000;
+    saved.freeBytes = 2'000'000'000;
+    saved.scannedBytes = 6'000'000'000;
+    saved.topFolders.push_back({folder, QStringLiteral("old-build"), 1'000'000'000, true, DiskCategory::developer});
+    saved.finishedAt = QDateTime::currentDateTimeUtc();
+    EXPECT_TRUE(reports.write(reports.fileURL(QStringLiteral("storage")), saved.toJson()));
+    test::GrantedGate gate;
+    DiskUsageStore store(DiskUsageStore::Dependencies{world.jobs.get(),
+                                                      &gate,
+                                                      reports,
+                                                      world.home,
+                                                      [](const QString&) {
+                                                          return VolumeSpace{1000, 0, 1000};
+                                                      },
+                                                      {},
+                                                      [](const QString& k) { return k; }});
+    EXPECT_TRUE(test::pumpUntil([&] { return store.isLoaded(); }));
+    StorageBreakdownView view(
+        BreakdownServices{&store, &gate, world.trash.get(), nullptr, world.home, world.jobs.get()});
+    view.requestTrash(saved.topFolders.front());
+    view.confirmTrash();
+    EXPECT_TRUE(test::pumpUntil([&] { return view.pendingMoves() == 0; }));
+    return {finishedCleanupJob(*world.jobs), QStringLiteral("old-build"),
+            QStringLiteral("Trash did not take it")};
+}
+
+TEST(MoverFailures, AnItemThatStaysEndsTheJobFailedNamingItAndWhy)
+{
+    const struct {
+        const char* mover;
+        std::function<MoverRun()> run;
+    } movers[] = {
+        {"duplicates", duplicates},
+        {"leftovers", leftovers},
+        {"quick win", quickWin},
+        {"storage list", [] { return storageList(false); }},
+        {"clean all safe", [] { return storageList(true); }},
+        {"growth", growth},
+        {"breakdown", breakdown},
+    };
+    for (const auto& m : movers) {
+        SCOPED_TRACE(m.mover);
+        const MoverRun run = m.run();
+        ASSERT_TRUE(run.job.has_value());
+        EXPECT_EQ(run.job->state, JobState::failed);
+        ASSERT_TRUE(run.job->error.has_value());
+        EXPECT_TRUE(run.job->error->contains(run.name)) << run.job->error->toStdString();
+        EXPECT_TRUE(run.job->error->contains(run.reason, Qt::CaseInsensitive)) << run.job->error->toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace tc
