@@ -1,5 +1,8 @@
 #include "filter-extension/daemon/unified_cgroup.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
