@@ -66,10 +66,10 @@ TEST(BatteryModelTest, APowerModeIsKnownOnlyFromTheService)
     BatteryViewModel m;
     BatteryReadings r = onBattery(source(50, 100, false, false));
     r.powerMode.reset();
-    m.updateBatteryInfo(r, fixedRandom(0));
+    m.updateBatteryInfo(r);
     EXPECT_FALSE(m.powerModeKnown);
     r.powerMode = PowerMode::lowPower;
-    m.updateBatteryInfo(r, fixedRandom(0));
+    m.updateBatteryInfo(r);
     EXPECT_TRUE(m.powerModeKnown);
     EXPECT_EQ(m.powerMode, PowerMode::lowPower);
 }
