@@ -57,7 +57,7 @@ TEST(CleanupModel, StatusLinePrecedence)
     EXPECT_EQ(statusLine(QStringLiteral("leftovers"), in).text, QStringLiteral("Not scanned yet"));
     in.lastScanText = QStringLiteral("just now");
     EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in),
-              (StatusLine{false, QStringLiteral("Updated just now"), false}));
+              (StatusLine{false, QStringLiteral("Updated just now"), false, {}}));
     in.trashFailures = {{QStringLiteral("/home/ann/a.txt"), QStringLiteral("No such file or directory")},
                         {QStringLiteral("/srv/b"), QString()}};
     in.home = QStringLiteral("/home/ann");
@@ -66,7 +66,7 @@ TEST(CleanupModel, StatusLinePrecedence)
                           QStringLiteral("2 files could not be moved to the Trash: ~/a.txt (No such file or "
                                          "directory); /srv/b")}));
     in.scanError = QStringLiteral("busy");
-    EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in), (StatusLine{false, QStringLiteral("busy"), true}));
+    EXPECT_EQ(statusLine(QStringLiteral("duplicates"), in), (StatusLine{false, QStringLiteral("busy"), true, {}}));
     in.isScanning = true;
     EXPECT_TRUE(statusLine(QStringLiteral("duplicates"), in).spinner);
     EXPECT_FALSE(statusLine(QStringLiteral("duplicates"), in).warning);
