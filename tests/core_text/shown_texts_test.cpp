@@ -60,9 +60,6 @@ const std::vector<AllowedLiteral>& allowedLiterals()
         {"storage/growth/growth_sources.cpp", "~/Library/",
          "where the growth sources are on macOS: nothing is found there on Linux, so no row shows them; their "
          "Linux places belong with the other storage places"},
-        {"storage/growth/growth_types.cpp", "~/Library/",
-         "folders that sort growth into categories, never shown; their Linux places belong with the other storage "
-         "places"},
     };
     return literals;
 }
