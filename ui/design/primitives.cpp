@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -170,12 +171,14 @@ void DSText::paintEvent(QPaintEvent*)
     const auto lines = layoutLines(shown_, font_, width(), maxLines_);
     const QFontMetricsF fm(font_);
     const int lh = lineHeight(font_);
+    // Leading/left alignment means the right edge in a right-to-left layout (unless AlignAbsolute).
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment_);
     double y = 0;
     for (const auto& line : lines) {
         double x = 0;
-        if (alignment_ & Qt::AlignHCenter)
+        if (align & Qt::AlignHCenter)
             x = (width() - line.width) / 2.0;
-        else if (alignment_ & Qt::AlignRight)
+        else if (align & Qt::AlignRight)
             x = width() - line.width;
         p.drawText(QPointF(x, y + fm.ascent()), line.text);
         y += lh;
