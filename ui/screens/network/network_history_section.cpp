@@ -1,4 +1,6 @@
 #include "ui/screens/network/network_history_section.h"
+
+#include "ui/design/painting.h"
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
@@ -131,7 +133,8 @@ void HistoryProportionBar::paintEvent(QPaintEvent*)
     const int fill = fillWidth();
     if (fill > 0) {
         p.setBrush(c.primary());
-        p.drawRoundedRect(QRectF(0, 0, fill, 6), 3, 3);
+        // Fills from the leading edge: from the right in a right-to-left layout.
+        p.drawRoundedRect(visualRectF(layoutDirection(), QRectF(0, 0, width(), 6), QRectF(0, 0, fill, 6)), 3, 3);
     }
 }
 
