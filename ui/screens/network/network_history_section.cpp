@@ -24,6 +24,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tc {
@@ -185,7 +186,11 @@ void HistoryReportTable::paintEvent(QPaintEvent* event)
         return QRect(int(column * cell), top, int((column + 1) * cell) - int(column * cell), height);
     };
     auto drawCell = [&](int column, int top, int height, const QString& text, const QFont& font, const QColor& color) {
-        const QRect r = cellRect(column, top, height).adjusted(column == 0 ? 0 : 4, 0, column == 0 ? -4 : 0, 0);
+        // The first column at the leading edge: the right one in a right-to-left layout (the painter reads
+        // each cell's Left/Right alignment mirrored as well).
+        const QRect r = QStyle::visualRect(
+            layoutDirection(), rect(),
+            cellRect(column, top, height).adjusted(column == 0 ? 0 : 4, 0, column == 0 ? -4 : 0, 0));
         p.setFont(font);
         p.setPen(color);
         const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideMiddle, r.width());
