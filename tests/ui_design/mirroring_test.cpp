@@ -96,7 +96,7 @@ const MirrorCase kCases[] = {
                              DSButtonSize::md, [] {});
      },
      QSize(120, 32)},
-    {"switch", [] { return new DSSwitch(true); }, QSize(44, 24)},
+    {"switch", [] { return new DSSwitch(true); }, QSize(36, 20)},
     {"setting switch",
      [] {
          auto* s = new DSSettingSwitch(false);
