@@ -50,6 +50,7 @@ QSize DSBadge::sizeHint() const
 void DSBadge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     p.setRenderHint(QPainter::Antialiasing);
     const BadgeStyle s = style();
     const QRectF r(rect());

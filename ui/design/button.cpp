@@ -90,6 +90,7 @@ QSize DSButton::sizeHint() const
 void DSButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     p.setRenderHint(QPainter::Antialiasing);
     const ButtonMetrics m = buttonMetrics(size_);
     const ButtonStyle rest = buttonStyle(variant_, scheme(), ButtonState{false, disabled_, loading_});

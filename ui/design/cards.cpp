@@ -124,6 +124,7 @@ QSize DSSmallBadge::sizeHint() const
 void DSSmallBadge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     const SmallBadgeContent c = content();
     const int side = symbolSide(10);
     // Symbol and text in the nearest shade of the colour that reads on what the badge stands on.

@@ -238,6 +238,7 @@ QColor DSSymbol::paintedColor() const { return readableInk(color(), backdropsBeh
 void DSSymbol::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     drawSymbol(p, name_, QRectF(rect()), pointSize_, paintedColor(), rotation_);
 }
 

@@ -59,6 +59,7 @@ QSize DSSafetyBadge::sizeHint() const
 void DSSafetyBadge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     p.setRenderHint(QPainter::Antialiasing);
     const SafetyBadgeMetrics m = metrics();
     const SafetyTierInfo i = info();
