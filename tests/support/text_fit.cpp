@@ -19,13 +19,7 @@ QString describe(const QWidget* w, const QString& text)
         .arg(w->width());
 }
 
-double longestWord(const QFontMetricsF& fm, const QString& text)
-{
-    double longest = 0;
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        longest = std::max(longest, fm.horizontalAdvance(word));
-    return longest;
-}
+double longestWord(const QFontMetricsF& fm, const QString& text) { return longestUnbreakableRun(text, fm); }
 
 std::optional<QString> labelCut(const QLabel* label)
 {

@@ -1,5 +1,6 @@
-// In German, whose words run long, the main screens show their texts whole in the smallest window (900 x 600
-// less the sidebar): wrapped, or elided with the whole text as a tooltip, and nothing past the page's edge.
+// In German, whose words run long, and in Japanese, written without spaces, the main screens show their texts
+// whole in the smallest window (900 x 600 less the sidebar): wrapped, or elided with the whole text as a tooltip,
+// nothing past the page's edge, and no text so wide that the page cannot take that size.
 
 #include "core/l10n.h"
 #include "core/language_manager.h"
@@ -15,6 +16,8 @@
 #include <QScopeGuard>
 
 #include <functional>
+#include <string>
+#include <vector>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -56,26 +59,42 @@ const ScreenCase kScreens[] = {
      }},
 };
 
-class LongLanguage : public ::testing::TestWithParam<ScreenCase> {};
+struct LanguageScreen {
+    const char* language;
+    ScreenCase screen;
+};
 
-TEST_P(LongLanguage, TheSmallestWindowShowsEveryTextWholeInGerman)
+std::vector<LanguageScreen> languageScreens()
+{
+    std::vector<LanguageScreen> cases;
+    for (const char* language : {"de", "ja"})
+        for (const ScreenCase& screen : kScreens) cases.push_back({language, screen});
+    return cases;
+}
+
+class LongLanguage : public ::testing::TestWithParam<LanguageScreen> {};
+
+TEST_P(LongLanguage, TheSmallestWindowShowsEveryTextWhole)
 {
     LanguageManager& language = LanguageManager::shared();
     const QString before = language.selectedLanguage();
-    language.setSelectedLanguage(QStringLiteral("de"));
+    language.setSelectedLanguage(QString::fromLatin1(GetParam().language));
     const auto restore = qScopeGuard([&] { language.setSelectedLanguage(before); });
-    ASSERT_NE(L10n::string(QStringLiteral("storage.title")), QStringLiteral("Storage")) << "no German table";
+    ASSERT_NE(L10n::string(QStringLiteral("storage.title")), QStringLiteral("Storage")) << "no table";
 
-    GetParam().run([](QWidget& page) {
+    GetParam().screen.run([](QWidget& page) {
         page.resize(kSmallestPage);
         page.show();
         test::pumpFor(300);
-        for (const QString& cut : test::cutTexts(&page, page.width())) ADD_FAILURE() << cut.toStdString();
+        EXPECT_EQ(page.width(), kSmallestPage.width()) << "the page is wider than the smallest window leaves";
+        for (const QString& cut : test::cutTexts(&page, kSmallestPage.width())) ADD_FAILURE() << cut.toStdString();
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, LongLanguage, ::testing::ValuesIn(kScreens),
-                         [](const ::testing::TestParamInfo<ScreenCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Screens, LongLanguage, ::testing::ValuesIn(languageScreens()),
+                         [](const ::testing::TestParamInfo<LanguageScreen>& info) {
+                             return std::string(info.param.language) + "_" + info.param.screen.name;
+                         });
 
 }  // namespace
 }  // namespace tc

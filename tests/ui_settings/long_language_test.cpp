@@ -1,4 +1,4 @@
-// In German, whose words run long, every settings pane shows its texts whole in the smallest window: wrapped,
+// In German, whose words run long, and Japanese, written without spaces, every settings pane shows its texts whole in the smallest window: wrapped,
 // or elided with the whole text as a tooltip, and nothing past the screen's edge.
 
 #include "ui/screens/settings/settings_model.h"
@@ -17,11 +17,13 @@
 namespace tc {
 namespace {
 
-TEST(SettingsLongLanguage, EveryPaneShowsItsTextsWholeInGermanInTheSmallestWindow)
+class SettingsLongLanguage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SettingsLongLanguage, EveryPaneShowsItsTextsWholeInTheSmallestWindow)
 {
     LanguageManager& shared = LanguageManager::shared();
     const QString before = shared.selectedLanguage();
-    shared.setSelectedLanguage(QStringLiteral("de"));
+    shared.setSelectedLanguage(QString::fromLatin1(GetParam()));
     const auto restore = qScopeGuard([&] { shared.setSelectedLanguage(before); });
     ASSERT_NE(L10n::string(QStringLiteral("storage.title")), QStringLiteral("Storage")) << "no German table";
 
@@ -38,10 +40,13 @@ TEST(SettingsLongLanguage, EveryPaneShowsItsTextsWholeInGermanInTheSmallestWindo
     for (SettingsCategory category : allSettingsCategories()) {
         view.select(category);
         test::pumpFor(200);
-        for (const QString& cut : test::cutTexts(&view, view.width()))
+        EXPECT_EQ(view.width(), 900) << int(category) << ": wider than the smallest window";
+        for (const QString& cut : test::cutTexts(&view, 900))
             ADD_FAILURE() << int(category) << ": " << cut.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsLongLanguage, ::testing::Values("de", "ja"));
 
 }  // namespace
 }  // namespace tc

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -129,6 +130,42 @@ void DSText::setUpperCase(bool upper, double tracking)
 
 int DSText::lineCountForWidth(int width) const { return int(layoutLines(shown_, font_, width, maxLines_).size()); }
 
+namespace {
+
+// Scripts written without spaces between words (Chinese, Japanese, Korean, Thai...) break between characters.
+bool breaksWithoutSpaces(const QString& word)
+{
+    for (const QChar ch : word) {
+        const ushort u = ch.unicode();
+        if ((u >= 0x0E00 && u <= 0x0EFF) || (u >= 0x1000 && u <= 0x109F) || (u >= 0x1780 && u <= 0x17FF) ||
+            u >= 0x2E80 || ch.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+double longestUnbreakableRun(const QString& text, const QFontMetricsF& fm)
+{
+    double longest = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (!breaksWithoutSpaces(word)) {
+            longest = std::max(longest, fm.horizontalAdvance(word));
+            continue;
+        }
+        // The line-break rules: a run ends where a line may break (between ideographs, before a Thai word...).
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, word);
+        int start = 0;
+        while (finder.toNextBoundary() != -1) {
+            const int end = finder.position();
+            longest = std::max(longest, fm.horizontalAdvance(word.mid(start, end - start)));
+            start = end;
+        }
+    }
+    return longest;
+}
+
 QSize DSText::sizeHint() const
 {
     const QFontMetricsF fm(font_);
@@ -146,10 +183,7 @@ QSize DSText::minimumSizeHint() const
         if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) return hint;
         return QSize(std::min(hint.width(), 24), lineHeight(font_));
     }
-    const QFontMetricsF fm(font_);
-    double longest = 0;
-    for (const QString& word : shown_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        longest = std::max(longest, fm.horizontalAdvance(word));
+    const double longest = longestUnbreakableRun(shown_, QFontMetricsF(font_));
     const int w = std::min(hint.width(), int(std::ceil(longest)) + 1);
     return QSize(w, heightForWidth(w));
 }
