@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -29,7 +30,11 @@ MainWindow::MainWindow(ShellContext context, QWidget* parent) : QMainWindow(pare
 {
     setObjectName(QStringLiteral("main"));
     setMinimumSize(900, 600);
-    resize(1180, 760);
+    // The usual first size, cut down to the screen the window opens on (a small screen, or a language whose
+    // texts make nothing wider, must not push the window past its edge).
+    QSize first(1180, 760);
+    if (const QScreen* s = screen()) first = first.boundedTo(s->availableGeometry().size());
+    resize(first.expandedTo(minimumSize()));
     connect(context_.navigation, &NavigationCoordinator::selectionChanged, this, &MainWindow::onSelectionChanged);
     if (!context_.settingsEnvironment)
         ownShell_ = std::make_unique<ScreenShell>(ScreenShellParts{

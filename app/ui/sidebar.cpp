@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -104,11 +105,16 @@ void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
+    // Rows are laid out from the leading edge: the icon at the left and the label after it in a
+    // left-to-right layout, both mirrored across the row in a right-to-left one.
+    const Qt::LayoutDirection dir = option.direction;
     if (index.data(SidebarModel::IsHeaderRole).toBool()) {
         QFont font = DSFont::captionMedium();
         p->setFont(font);
         p->setPen(c.textSecondary());
-        p->drawText(r.adjusted(14, 8, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        p->drawText(QStyle::visualRect(dir, r, r.adjusted(14, 8, -8, 0)),
+                    QStyle::visualAlignment(dir, Qt::AlignLeft) | Qt::AlignVCenter | Qt::AlignAbsolute,
+                    index.data().toString());
         p->restore();
         return;
     }
@@ -121,21 +127,21 @@ void SidebarDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
         p->fillPath(path, selected ? withOpacity(c.primary(), c.isDark() ? 0.22 : 0.12) : c.surfaceSecondary());
     }
     const QColor symbolColor = selected ? c.primary() : c.textSecondary();
-    const QRectF icon(r.left() + 16, r.center().y() - 9 + 0.5, 18, 18);
+    const QRectF icon = visualRectF(dir, QRectF(r), QRectF(r.left() + 16, r.center().y() - 9 + 0.5, 18, 18));
     drawSymbol(*p, index.data(SidebarModel::SymbolRole).toString(), icon, 14, symbolColor);
 
     const QString status = index.data(SidebarModel::StatusRole).toString();
     if (!status.isEmpty()) {
         const QColor dot = status == QLatin1String("red") ? c.error() : c.warning();
-        const QRectF dotRect(icon.right() - 3 + 4, icon.top() - 3 - 3, 6, 6);
+        const QRectF dotRect = visualRectF(dir, icon, QRectF(icon.right() - 3 + 4, icon.top() - 3 - 3, 6, 6));
         p->setPen(QPen(c.background(), 1));
         p->setBrush(dot);
         p->drawEllipse(dotRect);
     }
     p->setFont(selected ? DSFont::bodyMedium() : DSFont::body());
     p->setPen(selected ? c.primary() : (c.isDark() ? c.textPrimary() : QColor(0x26, 0x32, 0x38)));
-    const QRect text = r.adjusted(44, 0, -10, 0);
-    p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+    const QRect text = QStyle::visualRect(dir, r, r.adjusted(44, 0, -10, 0));
+    p->drawText(text, QStyle::visualAlignment(dir, Qt::AlignLeft) | Qt::AlignVCenter | Qt::AlignAbsolute,
                 p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text.width()));
     p->restore();
 }

@@ -32,6 +32,8 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -85,6 +87,48 @@ TEST_F(ShellFixture, SidebarRowsHeadersAndDots)
     EXPECT_EQ(model.dotStatus(SidebarItem::system), DomainStatus::red);
     EXPECT_FALSE(model.dotStatus(SidebarItem::network));  // green shows no dot
     EXPECT_EQ(model.data(model.index(model.rowOf(SidebarItem::system)), SidebarModel::StatusRole).toString(), "red");
+}
+
+// A sidebar row reads from the leading edge: icon then label from the left in a left-to-right layout, the
+// same picture's ink mirrored to the right edge in a right-to-left one.
+TEST_F(ShellFixture, SidebarRowsMirrorInARightToLeftLayout)
+{
+    SidebarModel model;
+    SidebarDelegate delegate;
+    const QModelIndex row = model.index(model.rowOf(SidebarItem::overview));
+    const QSize size(220, 30);
+    auto inkSpan = [&](Qt::LayoutDirection direction) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setLayoutDirection(direction);
+        QStyleOptionViewItem option;
+        option.rect = QRect(QPoint(0, 0), size);
+        option.direction = direction;
+        delegate.paint(&p, option, row);
+        p.end();
+        int left = size.width(), right = -1;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 200) left = std::min(left, x), right = std::max(right, x);
+        return std::pair{left, right};
+    };
+    const auto [ltrLeft, ltrRight] = inkSpan(Qt::LeftToRight);
+    const auto [rtlLeft, rtlRight] = inkSpan(Qt::RightToLeft);
+    ASSERT_LT(ltrLeft, 30);        // the icon at the left
+    ASSERT_GT(ltrRight, 44 + 20);  // the label after it
+    EXPECT_NEAR(rtlRight, size.width() - 1 - ltrLeft, 2);
+    EXPECT_NEAR(rtlLeft, size.width() - 1 - ltrRight, 2);
+}
+
+// The first window fits the screen it opens on (never smaller than its minimum).
+TEST_F(ShellFixture, TheFirstWindowFitsTheScreen)
+{
+    defaults.setBool(kHasCompletedOnboardingKey, true);
+    MainWindow window(context());
+    const QSize available = window.screen()->availableGeometry().size().expandedTo(window.minimumSize());
+    EXPECT_LE(window.width(), available.width());
+    EXPECT_LE(window.height(), available.height());
 }
 
 // The production wiring: the real screen factory over fixed screen data, the store's reports on the sidebar

@@ -50,21 +50,24 @@ QSize DSBadge::sizeHint() const
 void DSBadge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     p.setRenderHint(QPainter::Antialiasing);
     const BadgeStyle s = style();
     const QRectF r(rect());
     if (s.fill.alpha() > 0) p.fillPath(roundedRectPath(r, -1), s.fill);
     if (s.border) strokeRounded(p, r.adjusted(0.5, 0.5, -0.5, -0.5), -1, *s.border, 1);
+    const QFontMetricsF fm(DSFont::small());
     double x = 8;
     if (icon_) {
         const int side = symbolSide(kBadgeSymbolSize);
-        drawSymbol(p, *icon_, QRectF(x, (height() - side) / 2.0, side, side), kBadgeSymbolSize, s.text);
+        drawSymbol(p, *icon_, visualRectF(layoutDirection(), r, QRectF(x, (height() - side) / 2.0, side, side)),
+                   kBadgeSymbolSize, s.text);
         x += side + kBadgeSpacing;
     }
-    const QFontMetricsF fm(DSFont::small());
     p.setFont(DSFont::small());
     p.setPen(s.text);
-    p.drawText(QPointF(x, (height() - fm.height()) / 2.0 + fm.ascent()), text_);
+    const double textX = visualX(layoutDirection(), r, x, fm.horizontalAdvance(text_));
+    p.drawText(QPointF(textX, (height() - fm.height()) / 2.0 + fm.ascent()), text_);
 }
 
 DSEstimatedNote::DSEstimatedNote(const QString& text, QWidget* parent) : DSWidget(parent)

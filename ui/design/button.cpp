@@ -90,6 +90,7 @@ QSize DSButton::sizeHint() const
 void DSButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     p.setRenderHint(QPainter::Antialiasing);
     const ButtonMetrics m = buttonMetrics(size_);
     const ButtonStyle rest = buttonStyle(variant_, scheme(), ButtonState{false, disabled_, loading_});
@@ -106,13 +107,15 @@ void DSButton::paintEvent(QPaintEvent*)
     const double cy = height() / 2.0;
     bool hasFirst = false;
     if (loading_) {
-        DSSpinner::paintSpinner(p, QRectF(x, cy - m.spinnerSide / 2.0, m.spinnerSide, m.spinnerSide), m.spinnerScale,
-                                rest.text, spinnerPhase_);
+        DSSpinner::paintSpinner(
+            p, visualRectF(layoutDirection(), r, QRectF(x, cy - m.spinnerSide / 2.0, m.spinnerSide, m.spinnerSide)),
+            m.spinnerScale, rest.text, spinnerPhase_);
         x += m.spinnerSide;
         hasFirst = true;
     } else if (icon_) {
         const int side = symbolSide(m.symbolSize);
-        drawSymbol(p, *icon_, QRectF(x, cy - side / 2.0, side, side), m.symbolSize, rest.text);
+        drawSymbol(p, *icon_, visualRectF(layoutDirection(), r, QRectF(x, cy - side / 2.0, side, side)),
+                   m.symbolSize, rest.text);
         x += side;
         hasFirst = true;
     }
@@ -120,7 +123,9 @@ void DSButton::paintEvent(QPaintEvent*)
         if (hasFirst) x += 8;
         p.setFont(m.titleFont);
         p.setPen(rest.text);
-        p.drawText(QPointF(x, cy - fm.height() / 2.0 + fm.ascent()), title_);
+        // Icon first, then the title, from the leading edge: mirrored in a right-to-left layout.
+        const double textX = visualX(layoutDirection(), r, x, fm.horizontalAdvance(title_));
+        p.drawText(QPointF(textX, cy - fm.height() / 2.0 + fm.ascent()), title_);
     }
 }
 

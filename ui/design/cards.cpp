@@ -124,17 +124,20 @@ QSize DSSmallBadge::sizeHint() const
 void DSSmallBadge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     const SmallBadgeContent c = content();
     const int side = symbolSide(10);
     // Symbol and text in the nearest shade of the colour that reads on what the badge stands on.
     const std::vector<QColor> under = backdropsBehind(this);
-    drawSymbol(p, c.symbol, QRectF(0, (height() - side) / 2.0, side, side), 10,
-               readableInk(c.color, under, kLargeTextContrast));
+    const QRectF bounds(rect());
+    drawSymbol(p, c.symbol, visualRectF(layoutDirection(), bounds, QRectF(0, (height() - side) / 2.0, side, side)),
+               10, readableInk(c.color, under, kLargeTextContrast));
     if (c.text.isEmpty()) return;
     const QFontMetricsF fm(DSFont::small());
     p.setFont(DSFont::small());
     p.setPen(readableInk(c.color, under, kTextContrast));
-    p.drawText(QPointF(side + c.spacing, (height() - fm.height()) / 2.0 + fm.ascent()), c.text);
+    const double x = visualX(layoutDirection(), bounds, side + c.spacing, fm.horizontalAdvance(c.text));
+    p.drawText(QPointF(x, (height() - fm.height()) / 2.0 + fm.ascent()), c.text);
 }
 
 DSSmallBadge* makeTrendBadge(const Trend& trend, QWidget* parent)

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -57,7 +58,8 @@ void DSSwitch::paintEvent(QPaintEvent*)
     const double x = on_ ? track.right() - 2 - knob : track.left() + 2;
     p.setPen(Qt::NoPen);
     p.setBrush(dimmed(on_ ? c.onSecondary() : c.surface(), isEnabled()));
-    p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    // On sits at the trailing end: the right in a left-to-right layout, the left when mirrored.
+    p.drawEllipse(visualRectF(layoutDirection(), track, QRectF(x, track.top() + 2, knob, knob)));
 }
 
 void DSSwitch::mouseReleaseEvent(QMouseEvent* event)
@@ -128,7 +130,8 @@ QRect DSSegmentedControl::segmentRect(int index) const
     const auto widths = segmentWidths();
     int x = 2;
     for (int i = 0; i < index; ++i) x += widths[std::size_t(i)];
-    return QRect(x, 2, widths[std::size_t(index)], height() - 4);
+    // The first segment sits at the leading edge: the right one in a right-to-left layout.
+    return QStyle::visualRect(layoutDirection(), rect(), QRect(x, 2, widths[std::size_t(index)], height() - 4));
 }
 
 void DSSegmentedControl::paintEvent(QPaintEvent*)
@@ -165,10 +168,11 @@ void DSSegmentedControl::mouseReleaseEvent(QMouseEvent* event)
 
 void DSSegmentedControl::keyPressEvent(QKeyEvent* event)
 {
+    const int forward = layoutDirection() == Qt::RightToLeft ? -1 : 1;
     if (event->key() == Qt::Key_Left)
-        select(current_ - 1);
+        select(current_ - forward);
     else if (event->key() == Qt::Key_Right)
-        select(current_ + 1);
+        select(current_ + forward);
     else
         DSWidget::keyPressEvent(event);
 }

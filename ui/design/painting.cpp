@@ -196,6 +196,12 @@ void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double poin
     const double side = symbolSide(pointSize);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    if (p.layoutDirection() == Qt::RightToLeft && symbolPointsAlongLine(name)) {
+        // Mirror outside the rotation: an expanded chevron (right turned down) stays down.
+        p.translate(box.center());
+        p.scale(-1, 1);
+        p.translate(-box.center());
+    }
     if (rotationDegrees != 0) {
         p.translate(box.center());
         p.rotate(rotationDegrees);
@@ -214,6 +220,24 @@ void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double poin
     t.scale(side, side);
     p.fillPath(t.map(*path), color);
     p.restore();
+}
+
+bool symbolPointsAlongLine(const QString& name)
+{
+    const QStringList parts = name.split(QLatin1Char('.'));
+    return parts.contains(QLatin1String("left")) || parts.contains(QLatin1String("right")) ||
+           parts.contains(QLatin1String("forward")) || parts.contains(QLatin1String("backward"));
+}
+
+QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& r)
+{
+    if (direction != Qt::RightToLeft) return r;
+    return QRectF(bounds.left() + bounds.right() - r.right(), r.top(), r.width(), r.height());
+}
+
+double visualX(Qt::LayoutDirection direction, const QRectF& bounds, double x, double w)
+{
+    return visualRectF(direction, bounds, QRectF(bounds.left() + x, 0, w, 0)).left();
 }
 
 }  // namespace tc

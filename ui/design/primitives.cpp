@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -128,6 +130,42 @@ void DSText::setUpperCase(bool upper, double tracking)
 
 int DSText::lineCountForWidth(int width) const { return int(layoutLines(shown_, font_, width, maxLines_).size()); }
 
+namespace {
+
+// Scripts written without spaces between words (Chinese, Japanese, Korean, Thai...) break between characters.
+bool breaksWithoutSpaces(const QString& word)
+{
+    for (const QChar ch : word) {
+        const ushort u = ch.unicode();
+        if ((u >= 0x0E00 && u <= 0x0EFF) || (u >= 0x1000 && u <= 0x109F) || (u >= 0x1780 && u <= 0x17FF) ||
+            u >= 0x2E80 || ch.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+double longestUnbreakableRun(const QString& text, const QFontMetricsF& fm)
+{
+    double longest = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (!breaksWithoutSpaces(word)) {
+            longest = std::max(longest, fm.horizontalAdvance(word));
+            continue;
+        }
+        // The line-break rules: a run ends where a line may break (between ideographs, before a Thai word...).
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Line, word);
+        int start = 0;
+        while (finder.toNextBoundary() != -1) {
+            const int end = finder.position();
+            longest = std::max(longest, fm.horizontalAdvance(word.mid(start, end - start)));
+            start = end;
+        }
+    }
+    return longest;
+}
+
 QSize DSText::sizeHint() const
 {
     const QFontMetricsF fm(font_);
@@ -145,10 +183,7 @@ QSize DSText::minimumSizeHint() const
         if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) return hint;
         return QSize(std::min(hint.width(), 24), lineHeight(font_));
     }
-    const QFontMetricsF fm(font_);
-    double longest = 0;
-    for (const QString& word : shown_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        longest = std::max(longest, fm.horizontalAdvance(word));
+    const double longest = longestUnbreakableRun(shown_, QFontMetricsF(font_));
     const int w = std::min(hint.width(), int(std::ceil(longest)) + 1);
     return QSize(w, heightForWidth(w));
 }
@@ -170,12 +205,14 @@ void DSText::paintEvent(QPaintEvent*)
     const auto lines = layoutLines(shown_, font_, width(), maxLines_);
     const QFontMetricsF fm(font_);
     const int lh = lineHeight(font_);
+    // Leading/left alignment means the right edge in a right-to-left layout (unless AlignAbsolute).
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment_);
     double y = 0;
     for (const auto& line : lines) {
         double x = 0;
-        if (alignment_ & Qt::AlignHCenter)
+        if (align & Qt::AlignHCenter)
             x = (width() - line.width) / 2.0;
-        else if (alignment_ & Qt::AlignRight)
+        else if (align & Qt::AlignRight)
             x = width() - line.width;
         p.drawText(QPointF(x, y + fm.ascent()), line.text);
         y += lh;
@@ -235,6 +272,7 @@ QColor DSSymbol::paintedColor() const { return readableInk(color(), backdropsBeh
 void DSSymbol::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     drawSymbol(p, name_, QRectF(rect()), pointSize_, paintedColor(), rotation_);
 }
 

@@ -5,6 +5,7 @@
 #include "ui/design/ds_widget.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QString>
 
 class QTimer;
@@ -61,6 +62,10 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft;
     bool upper_ = false;
 };
+
+// The width of the longest piece of `text` a line cannot break inside: a word, or in a script written without
+// spaces (Chinese, Japanese, Korean, Thai) the stretch between two line-break opportunities.
+double longestUnbreakableRun(const QString& text, const QFontMetricsF& fm);
 
 // A symbol at a point size in a token colour, centred in a square (or in a frame of a fixed width).
 class DSSymbol : public DSWidget {

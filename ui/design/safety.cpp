@@ -59,18 +59,22 @@ QSize DSSafetyBadge::sizeHint() const
 void DSSafetyBadge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setLayoutDirection(layoutDirection());  // drawSymbol mirrors pointing symbols by it
     p.setRenderHint(QPainter::Antialiasing);
     const SafetyBadgeMetrics m = metrics();
     const SafetyTierInfo i = info();
     p.fillPath(roundedRectPath(QRectF(rect()), m.cornerRadius), withOpacity(i.tint, m.backgroundOpacity));
     const int side = symbolSide(m.symbolSize);
-    drawSymbol(p, i.symbol, QRectF(m.horizontalPadding, (height() - side) / 2.0, side, side), m.symbolSize,
-               symbolInk());
+    const QRectF bounds(rect());
+    drawSymbol(p, i.symbol,
+               visualRectF(layoutDirection(), bounds, QRectF(m.horizontalPadding, (height() - side) / 2.0, side, side)),
+               m.symbolSize, symbolInk());
     if (!m.showsLabel) return;
     const QFontMetricsF fm(DSFont::small());
     p.setFont(DSFont::small());
     p.setPen(labelInk());
-    p.drawText(QPointF(m.horizontalPadding + side + 2, (height() - fm.height()) / 2.0 + fm.ascent()), label());
+    const double x = visualX(layoutDirection(), bounds, m.horizontalPadding + side + 2, fm.horizontalAdvance(label()));
+    p.drawText(QPointF(x, (height() - fm.height()) / 2.0 + fm.ascent()), label());
 }
 
 DSSafetyLegend::DSSafetyLegend(QWidget* parent) : DSWidget(parent)

@@ -46,7 +46,8 @@ void DSSettingSwitch::paintEvent(QPaintEvent*)
     const double knob = track.height() - 4;
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 160));
-    p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    // On sits at the trailing end: the right in a left-to-right layout, the left when mirrored.
+    p.drawEllipse(visualRectF(layoutDirection(), track, QRectF(x, track.top() + 2, knob, knob)));
 }
 
 namespace {

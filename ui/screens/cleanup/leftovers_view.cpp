@@ -1,4 +1,6 @@
 #include "ui/screens/cleanup/leftovers_view.h"
+
+#include "ui/design/painting.h"
 #include "ui/screens/common/screen_shorthands.h"
 #include "ui/screens/cleanup/leftovers_parts.h"
 
@@ -49,7 +51,9 @@ void ScanProgressBar::paintEvent(QPaintEvent*)
     p.setBrush(colors().surfaceSecondary());
     p.drawRoundedRect(rect(), 2, 2);
     p.setBrush(colors().primary());
-    p.drawRoundedRect(QRectF(0, 0, width() * progress_, height()), 2, 2);
+    // Fills from the leading edge: from the right in a right-to-left layout.
+    p.drawRoundedRect(visualRectF(layoutDirection(), QRectF(rect()), QRectF(0, 0, width() * progress_, height())), 2,
+                      2);
 }
 
 // ---- InfoPopover ----

@@ -1,4 +1,6 @@
 #include "ui/screens/jobs/jobs_view.h"
+
+#include "ui/design/painting.h"
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
@@ -74,7 +76,8 @@ protected:
             fill.setAlphaF(0.4);
         if (share > 0) {
             p.setBrush(fill);
-            p.drawRoundedRect(QRectF(0, 0, width() * share, 4), 2, 2);
+            // Fills from the leading edge: from the right in a right-to-left layout.
+            p.drawRoundedRect(visualRectF(layoutDirection(), QRectF(rect()), QRectF(0, 0, width() * share, 4)), 2, 2);
         }
     }
 

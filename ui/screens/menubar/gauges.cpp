@@ -1,5 +1,7 @@
 #include "ui/screens/menubar/gauges.h"
 
+#include "ui/design/painting.h"
+
 #include "ui/screens/menubar/menubar_model.h"
 
 #include <QPainter>
@@ -25,7 +27,9 @@ void BarGauge::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(0, 0, 54, 5), 2.5, 2.5);
     if (fraction_ > 0) {
         p.setBrush(color_);
-        p.drawRoundedRect(QRectF(0, 0, 54 * fraction_, 5), 2.5, 2.5);
+        // Fills from the leading edge: from the right in a right-to-left layout.
+        p.drawRoundedRect(visualRectF(layoutDirection(), QRectF(0, 0, 54, 5), QRectF(0, 0, 54 * fraction_, 5)), 2.5,
+                          2.5);
     }
 }
 

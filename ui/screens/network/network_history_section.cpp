@@ -1,4 +1,6 @@
 #include "ui/screens/network/network_history_section.h"
+
+#include "ui/design/painting.h"
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
@@ -22,6 +24,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace tc {
@@ -131,7 +134,8 @@ void HistoryProportionBar::paintEvent(QPaintEvent*)
     const int fill = fillWidth();
     if (fill > 0) {
         p.setBrush(c.primary());
-        p.drawRoundedRect(QRectF(0, 0, fill, 6), 3, 3);
+        // Fills from the leading edge: from the right in a right-to-left layout.
+        p.drawRoundedRect(visualRectF(layoutDirection(), QRectF(0, 0, width(), 6), QRectF(0, 0, fill, 6)), 3, 3);
     }
 }
 
@@ -182,7 +186,11 @@ void HistoryReportTable::paintEvent(QPaintEvent* event)
         return QRect(int(column * cell), top, int((column + 1) * cell) - int(column * cell), height);
     };
     auto drawCell = [&](int column, int top, int height, const QString& text, const QFont& font, const QColor& color) {
-        const QRect r = cellRect(column, top, height).adjusted(column == 0 ? 0 : 4, 0, column == 0 ? -4 : 0, 0);
+        // The first column at the leading edge: the right one in a right-to-left layout (the painter reads
+        // each cell's Left/Right alignment mirrored as well).
+        const QRect r = QStyle::visualRect(
+            layoutDirection(), rect(),
+            cellRect(column, top, height).adjusted(column == 0 ? 0 : 4, 0, column == 0 ? -4 : 0, 0));
         p.setFont(font);
         p.setPen(color);
         const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideMiddle, r.width());

@@ -294,8 +294,11 @@ void AppDetailSheet::showTimeline()
     y->setMin(0);
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setLabelsFont(DSFont::small());
+    // The hours run from the leading edge and the scale stands at it: mirrored in a right-to-left layout.
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    x->setReverse(mirrored);
     chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
+    chart->addAxis(y, mirrored ? Qt::AlignRight : Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
     auto* view = new QChartView(chart, this);

@@ -282,7 +282,9 @@ void GradientCard::paintEvent(QPaintEvent*)
     const double width = card.width() - 2 * m.horizontalPadding;
     double y = card.top() + m.verticalPadding;
     const double side = symbolSide(m.symbolSize);
-    drawSymbol(p, content_.icon, QRectF(left, y, side, side), m.symbolSize, white(0.95));
+    // The symbol at the leading edge; the lines' Left alignment the painter mirrors itself.
+    drawSymbol(p, content_.icon, visualRectF(layoutDirection(), card, QRectF(left, y, side, side)), m.symbolSize,
+               white(0.95));
     y += side + m.stackSpacing;
     const QFont titleFont = DSFont::system(m.titleSize, QFont::Bold);
     const WrappedText title = wrap(content_.title, titleFont, width);
@@ -445,12 +447,15 @@ void GradientButton::paintEvent(QPaintEvent*)
     double x = button.center().x() - (textWidth + symbolWidth) / 2;
     if (!symbol_.isEmpty()) {
         const double side = symbolSide(14);
-        drawSymbol(p, symbol_, QRectF(x, button.center().y() - side / 2, side, side), 14, DSColors::white());
+        // Symbol then text from the leading edge: mirrored across the button in a right-to-left layout.
+        drawSymbol(p, symbol_, visualRectF(layoutDirection(), button, QRectF(x, button.center().y() - side / 2, side, side)),
+                   14, DSColors::white());
         x += symbolWidth;
     }
     p.setFont(font);
     p.setPen(DSColors::white());
-    p.drawText(QRectF(x, button.top(), textWidth + 1, button.height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    p.drawText(visualRectF(layoutDirection(), button, QRectF(x, button.top(), textWidth + 1, button.height())),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, text_);
 }
 
 // ---- Header ----
@@ -556,10 +561,13 @@ void SnapshotLine::paintEvent(QPaintEvent*)
     const double total = side + 6 + textWidth;
     const double x = (width() - total) / 2;
     const QColor color = colors().textSecondary();
-    drawSymbol(p, QStringLiteral("sparkles"), QRectF(x, (height() - side) / 2, side, side), 11, color);
+    const QRectF all(rect());
+    drawSymbol(p, QStringLiteral("sparkles"), visualRectF(layoutDirection(), all, QRectF(x, (height() - side) / 2, side, side)),
+               11, color);
     p.setFont(font);
     p.setPen(color);
-    p.drawText(QRectF(x + side + 6, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    p.drawText(visualRectF(layoutDirection(), all, QRectF(x + side + 6, 0, textWidth + 1, height())),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute, text_);
 }
 
 }  // namespace tc::onboarding

@@ -168,7 +168,9 @@ QWidget* SettingsView::makeSidebar()
             rowBox->setLayout(row);
             auto* symbol = new DSSymbol(icon(category), 13, token(&DSColors::primary), rowBox);
             symbol->setFrameWidth(18);
+            // One line in the narrow list: a title too long for it elides, the tooltip keeps it whole.
             auto* text = makeText(title(category), DSFont::bodyMedium(), token(&DSColors::primary), rowBox, 1);
+            text->setToolTip(title(category));
             row->addWidget(symbol);
             row->addWidget(text, 1);
             rowBox->setOnClick([this, category] { select(category); });

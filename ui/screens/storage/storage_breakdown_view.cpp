@@ -1,4 +1,6 @@
 #include "ui/screens/storage/storage_breakdown_view.h"
+
+#include "ui/design/painting.h"
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/l10n.h"
@@ -131,7 +133,9 @@ void CategoryBarView::paintEvent(QPaintEvent*)
     const std::vector<double> widths = categoryBarWidths(segments_, std::max(0.0, width() - gaps));
     double x = 0;
     for (std::size_t i = 0; i < segments_.size(); ++i) {
-        p.fillRect(QRectF(x, 0, widths[i], height()), segmentColor(segments_[i], c));
+        // The first piece at the leading edge: the right one in a right-to-left layout.
+        p.fillRect(visualRectF(layoutDirection(), QRectF(rect()), QRectF(x, 0, widths[i], height())),
+                   segmentColor(segments_[i], c));
         x += widths[i] + 1;
     }
 }

@@ -49,8 +49,11 @@ GrowthChart::GrowthChart(QWidget* parent, QLocale locale) : DSWidget(parent)
     x_->setFormat(monthDayFormat(locale));
     y_ = new QCategoryAxis;
     y_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    // Time runs from the leading edge and the scale stands at it: mirrored in a right-to-left layout.
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    x_->setReverse(mirrored);
     chart_->addAxis(x_, Qt::AlignBottom);
-    chart_->addAxis(y_, Qt::AlignLeft);
+    chart_->addAxis(y_, mirrored ? Qt::AlignRight : Qt::AlignLeft);
     for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{area_, trend_}) {
         s->attachAxis(x_);
         s->attachAxis(y_);

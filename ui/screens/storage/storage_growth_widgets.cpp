@@ -2,6 +2,10 @@
 
 #include "ui/screens/storage/storage_growth_rows.h"
 
+#include "ui/design/painting.h"
+
+#include <QStyle>
+
 namespace tc {
 
 using namespace growth;
@@ -107,20 +111,24 @@ void LegendItem::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QColor color = color_(colors());
     const double mid = height() / 2.0;
+    // Mark then label from the leading edge: mirrored in a right-to-left layout.
+    const Qt::LayoutDirection dir = layoutDirection();
+    const QRectF all(rect());
     int x = 0;
     if (dashed_) {
-        p.fillRect(QRectF(0, mid - 1, 12, 2), color);
-        p.fillRect(QRectF(4, mid - 1, 4, 2), Qt::white);
+        p.fillRect(visualRectF(dir, all, QRectF(0, mid - 1, 12, 2)), color);
+        p.fillRect(visualRectF(dir, all, QRectF(4, mid - 1, 4, 2)), Qt::white);
         x = 12;
     } else {
         p.setPen(Qt::NoPen);
         p.setBrush(color);
-        p.drawEllipse(QRectF(0, mid - 4, 8, 8));
+        p.drawEllipse(visualRectF(dir, all, QRectF(0, mid - 4, 8, 8)));
         x = 8;
     }
     p.setFont(DSFont::system(10));
     p.setPen(color);
-    p.drawText(QRect(x + 4, 0, width() - x - 4, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
+    p.drawText(QStyle::visualRect(dir, rect(), QRect(x + 4, 0, width() - x - 4, height())),
+               QStyle::visualAlignment(dir, Qt::AlignLeft) | Qt::AlignVCenter | Qt::AlignAbsolute, label_);
 }
 
 }  // namespace tc

@@ -566,7 +566,8 @@ DetectedWorkflowRowView::DetectedWorkflowRowView(WorkflowRowServices services, Q
     nameRow->addWidget(refiningBadge_);
     nameRow->addStretch(1);
     titles->addLayout(nameRow);
-    explanation_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), header_, 1);
+    // Two lines: a long language's explanation wraps rather than being cut (the tooltip keeps the whole).
+    explanation_ = makeText({}, DSFont::small(), token(&DSColors::textTertiary), header_, 2);
     titles->addWidget(explanation_);
     headerLayout_->addLayout(titles, 1);
 
@@ -698,6 +699,7 @@ void DetectedWorkflowRowView::fill(const Inputs& inputs, std::function<void()> o
     focusBadge_->setVisible(focus);
     refiningBadge_->setVisible(in_.isRefining);
     explanation_->setText(L10n::string(QStringLiteral("workflow.") + w.workflow.id + QStringLiteral(".explanation")));
+    explanation_->setToolTip(explanation_->text());
     const WorkflowGrowthStatus status = w.growthStatus(in_.period);
     const bool hasChange = w.delta(in_.period).has_value();
     changeCell_->setVisible(hasChange);

@@ -1,4 +1,6 @@
 #include "ui/screens/storage/volumes_view.h"
+
+#include "ui/design/painting.h"
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/format.h"
@@ -44,7 +46,8 @@ protected:
         const double w = std::max(0.0, width() * fraction_);
         if (w > 0) {
             p.setBrush(volumes::barWarns(fraction_) ? c.warning() : c.primary());
-            p.drawRoundedRect(QRectF(0, 0, w, height()), 4, 4);
+            // Fills from the leading edge: from the right in a right-to-left layout.
+            p.drawRoundedRect(visualRectF(layoutDirection(), QRectF(rect()), QRectF(0, 0, w, height())), 4, 4);
         }
     }
 

@@ -34,7 +34,9 @@ protected:
         const DSColors c = colors();
         paintFrame(p, QRectF(rect()), frame(c.surfaceSecondary(), std::nullopt, 4));
         if (fraction_ > 0 && color_)
-            paintFrame(p, QRectF(0, 0, width() * fraction_, height()), frame(color_(c), std::nullopt, 4));
+            // Fills from the leading edge: from the right in a right-to-left layout.
+            paintFrame(p, visualRectF(layoutDirection(), QRectF(rect()), QRectF(0, 0, width() * fraction_, height())),
+                       frame(color_(c), std::nullopt, 4));
     }
 
 private:
