@@ -215,13 +215,19 @@ TEST(SettingsModelTest, AppearanceAndLanguageChoices)
     EXPECT_EQ(appearanceSymbol(AppearanceMode::light), "sun.max.fill");
     EXPECT_EQ(appearanceDetailKey(AppearanceMode::system), "appearance.followsSystem");
 
-    // Only languages whose tables ship: English here.
+    // Only languages whose tables ship, in the offered order with their own names.
     const auto entries = languagePickerEntries(LanguageManager::shared());
-    ASSERT_EQ(entries.size(), 2u);
+    const auto shipped = LanguageManager::shared().availableLanguages();
+    ASSERT_EQ(entries.size(), shipped.size());
+    ASSERT_GE(entries.size(), 2u);
     EXPECT_EQ(entries[0].code, "system");
     EXPECT_FALSE(entries[0].name.isEmpty());
     EXPECT_EQ(entries[1].code, "en");
     EXPECT_EQ(entries[1].name, "English");
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].code, shipped[i].code);
+        EXPECT_EQ(entries[i].name, shipped[i].name);
+    }
     EXPECT_TRUE(testNotificationIdentifier().startsWith("tesmir.test."));
 }
 
