@@ -85,14 +85,14 @@ TEST(CompatibilityModelTest, SummaryAndRowsFollowTheProfile)
 TEST(CompatibilityModelTest, LinuxMachineRows)
 {
     const MachineProfile m = test::linuxProfile();
-    EXPECT_EQ(machineSummary(m), QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M Graphics \u00B7 32 GB \u00B7 "
-                                                "312 GB free \u00B7 Debian GNU/Linux 12 (bookworm)"));
+    EXPECT_EQ(machineSummary(m), QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M Graphics \u00B7 32 GiB \u00B7 "
+                                                "312 GiB free \u00B7 Debian GNU/Linux 12 (bookworm)"));
     const std::vector<MachineRow> expected{
         {"compat.mac.chip", "AMD Ryzen 7 7840U w/ Radeon 780M Graphics"},
         {"compat.mac.cores", "16 cores (not hybrid)"},
-        {"compat.mac.gpu", "AMD/ATI Phoenix1 (0.5 GB), NVIDIA Corporation (memory unknown)"},
-        {"compat.mac.memory", "32 GB (21 GB free)"},
-        {"compat.mac.disk", "312 GB free of 954 GB"},
+        {"compat.mac.gpu", "AMD/ATI Phoenix1 (0.5 GiB), NVIDIA Corporation (memory unknown)"},
+        {"compat.mac.memory", "32 GiB (21 GiB free)"},
+        {"compat.mac.disk", "312 GiB free of 954 GiB"},
         {"compat.mac.macos", "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64)"},
     };
     EXPECT_EQ(machineRows(m), expected);
