@@ -448,9 +448,9 @@ TEST_F(VerdictTest, GraphicsRowsFromTheProbedDevicesAndTheirMemory)
         {"an unknown device beside a known weak one: still not judged",
          {{"AMD/ATI Rembrandt", 2 * test::kGiB}, {"NVIDIA Corporation", std::nullopt, true}},
          "green",
-         "AMD/ATI Rembrandt (2.0 GB), NVIDIA Corporation (memory unknown)",
+         "AMD/ATI Rembrandt (2.0 GiB), NVIDIA Corporation (memory unknown)",
          "green",
-         "2.0 GB",
+         "2.0 GiB",
          "yellow"},
         {"no graphics device found", {}, "yellow", "\u2014", "yellow", "\u2014", "green"},
     };
