@@ -520,6 +520,27 @@ SEC("raw_tracepoint/sched_process_exec")
 int tc_exec(void* ctx)
 {
     struct tc_process p = {};
-    current_process(&p);
+    if (!current_process(&p)) return 0;
+    /* A known executable started again, perhaps under another name (a hard link of its file): it is allowed whatever
+     * the flow only once the filter has judged it by this name, and its record names what runs now. */
+    struct tc_executable_key key = {.ino = p.exe_ino, .dev = p.exe_dev};
+    bpf_map_delete_elem(&allowed_programs, &key);
+    struct tc_executable* e = bpf_map_lookup_elem(&executables, &key);
+    if (!e) return 0;
+    struct task_struct* task = (struct task_struct*)bpf_get_current_task();
+    struct file* exe = BPF_CORE_READ(task, mm, exe_file);
+    if (!exe) return 0;
+    const unsigned char* name = BPF_CORE_READ(exe, f_path.dentry, d_name.name);
+    bpf_probe_read_kernel_str(e->name, sizeof e->name, name);
+    struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
+    if (ev) {
+        __builtin_memset(ev, 0, sizeof(struct tc_event) - TC_NAME_MAX);
+        ev->kind = TC_EVENT_EXECUTABLE;
+        ev->tgid = p.tgid;
+        ev->exe_ino = p.exe_ino;
+        ev->exe_dev = p.exe_dev;
+        bpf_probe_read_kernel(ev->name, sizeof ev->name, e->name);
+        bpf_ringbuf_submit(ev, 0);
+    }
     return 0;
 }

@@ -219,13 +219,20 @@ void KernelOwnerMaps::setExecutables(int map, Executables& current, const Execut
 
 void KernelOwnerMaps::judge(std::uint32_t dev, std::uint64_t ino, const QString& fileName)
 {
-    if (!programRules_ || blocked_.count({dev, ino}) || allowed_.count({dev, ino})) return;
+    if (!programRules_) return;
     const ProgramVerdict verdict = programRules_->verdict(appNameFromExecutablePath(fileName), asking_);
-    if (verdict == ProgramVerdict::dependsOnTheFlow) return;
-    Executables& set = verdict == ProgramVerdict::blocked ? blocked_ : allowed_;
-    Executables wanted = set;
-    wanted.insert({dev, ino});
-    setExecutables(verdict == ProgramVerdict::blocked ? blockedMap_ : allowedMap_, set, wanted);
+    std::set<int>& seen = verdictsSeen_[{dev, ino}];
+    seen.insert(int(verdict));
+    const bool ambiguous = seen.size() > 1;
+    Executables blocked = blocked_, allowed = allowed_;
+    blocked.erase({dev, ino});
+    allowed.erase({dev, ino});
+    if (!ambiguous && verdict == ProgramVerdict::blocked) blocked.insert({dev, ino});
+    if (!ambiguous && verdict == ProgramVerdict::allowed) allowed.insert({dev, ino});
+    // Blocks first; the kernel part forgot the executable's allowance at its start, so it is written again here.
+    setExecutables(blockedMap_, blocked_, blocked);
+    allowed_.erase({dev, ino});
+    setExecutables(allowedMap_, allowed_, allowed);
 }
 
 void KernelOwnerMaps::setAsking(bool asking)
@@ -248,12 +255,17 @@ void KernelOwnerMaps::rulesInForce(const RulesReader::Snapshot& rules)
 void KernelOwnerMaps::rejudgeAll()
 {
     if (!programRules_) return;
-    Executables blocked, allowed;
+    verdictsSeen_.clear();
+    Executables blocked, allowed, notAllowed;  // notAllowed: seen under a name not allowed whatever the flow
     auto consider = [&](std::uint32_t dev, std::uint64_t ino, const QString& name) {
-        switch (programRules_->verdict(appNameFromExecutablePath(name), asking_)) {
+        const ProgramVerdict verdict = programRules_->verdict(appNameFromExecutablePath(name), asking_);
+        verdictsSeen_[{dev, ino}].insert(int(verdict));
+        switch (verdict) {
         case ProgramVerdict::blocked: blocked.insert({dev, ino}); break;
-        case ProgramVerdict::allowed: allowed.insert({dev, ino}); break;
-        case ProgramVerdict::dependsOnTheFlow: break;
+        case ProgramVerdict::allowed:
+            allowed.insert({dev, ino});
+            break;
+        case ProgramVerdict::dependsOnTheFlow: notAllowed.insert({dev, ino}); break;
         }
     };
     // Every executable the kernel part has seen, then every running process's (started before the filter).
@@ -270,6 +282,11 @@ void KernelOwnerMaps::rejudgeAll()
     for (const pid_t pid : processIds())
         if (const std::optional<RunningExecutable> exe = executableOf("/proc/" + QByteArray::number(pid)))
             consider(exe->dev, exe->ino, exe->fileName);
+    // A file seen under names the rules judge differently is allowed whatever the flow under none of them.
+    for (const auto& e : blocked) allowed.erase(e);
+    for (const auto& e : notAllowed) allowed.erase(e);
+    for (const auto& [e, verdicts] : verdictsSeen_)
+        if (verdicts.size() > 1) blocked.erase(e);  // names judged differently: the queue judges each flow
     // Blocks first: an executable never counts as allowed while its block is being written.
     setExecutables(allowedMap_, allowed_, [&] {
         Executables stay;

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <mutex>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -89,6 +90,9 @@ private:
     RulesReader::Snapshot rules_;
     std::unique_ptr<ProgramRules> programRules_;  // of rules_
     Executables blocked_, allowed_;
+    // The verdicts each executable got under the names it ran under: one that ran under names the rules judge
+    // differently (hard links of one file) is neither blocked nor allowed whatever the flow; the queue judges it.
+    std::map<std::pair<std::uint32_t, std::uint64_t>, std::set<int>> verdictsSeen_;
     bool asking_ = false;
     std::set<std::array<std::uint8_t, 16>> local_;
     LogLimiter refusals_;
