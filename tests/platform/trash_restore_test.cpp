@@ -147,8 +147,12 @@ TEST(TrashRestore, RefusesWhatIsNoLongerTheItemOrItsPlace)
          RestoreRefusal::notInTrash},
         {"another file in its place in the Trash",
          [&](const QString&, const QString& t, const TrashRecord& r) {
-             QFile::remove(inTrash(t, r));
-             put(inTrash(t, r), "impostor");
+             // Made before the moved file goes, so it never takes over its freed inode number (a file system may hand
+             // a freed number straight to the next file, and then it would be the same item by identity).
+             put(inTrash(t, r) + ".impostor", "impostor");
+             ASSERT_EQ(::rename(QFile::encodeName(inTrash(t, r) + ".impostor").constData(),
+                                QFile::encodeName(inTrash(t, r)).constData()),
+                       0);
          },
          RestoreRefusal::replaced},
         {"record removed", [&](const QString&, const QString& t, const TrashRecord& r) { QFile::remove(info(t, r)); },
