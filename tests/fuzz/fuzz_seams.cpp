@@ -5,6 +5,7 @@
 
 #include "core/l10n.h"
 #include "core/reports.h"
+#include "storage/disk_usage/user_folders.h"
 #include "storage/tool_environment.h"
 
 #include <cstdio>
@@ -30,5 +31,9 @@ bool ReportsFolder::write(const QString&, const QJsonValue&) const { reached("Re
 std::optional<QJsonDocument> ReportsFolder::read(const QString&) const { reached("ReportsFolder::read"); }
 const ToolEnvironment& ToolEnvironment::system() { reached("ToolEnvironment::system"); }
 QString ToolEnvironment::userDir(const QString&) const { reached("ToolEnvironment::userDir"); }
+std::optional<DiskCategory> UserFolders::categoryOf(std::string_view, std::optional<Identity>) const
+{
+    reached("UserFolders::categoryOf");
+}
 
 }  // namespace tc
