@@ -16,18 +16,8 @@
 
 namespace tc::trash_restore_test {
 
-void put(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(content);
-}
-
-QByteArray slurp(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::put;
+using test::slurp;
 
 // What trash-cli lists of the user's Trashes; none when it is not installed.
 std::optional<QByteArray> trashList()

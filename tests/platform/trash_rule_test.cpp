@@ -26,18 +26,8 @@
 
 namespace tc::trash_rule_test {
 
-void put(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(content);
-}
-
-QByteArray slurp(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::put;
+using test::slurp;
 
 // Every file below `folder` with the sha256 of its content, in one sorted text: what a canary count compares.
 QByteArray canaries(const QString& folder)

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QThread>
 
@@ -88,6 +90,19 @@ bool runWithFileModesEnforced(const std::function<void()>& work)
     });
     worker.join();
     return dropped;
+}
+
+void put(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(content);
+}
+
+QByteArray slurp(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/tc-test-XXXXXX") {}

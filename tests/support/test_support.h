@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,6 +31,12 @@ QString testHome();
 // the tests run as root. Capabilities belong to each thread: the rest of the process keeps them. Returns false
 // (without running work) when the thread could not give them up.
 bool runWithFileModesEnforced(const std::function<void()>& work);
+
+// Writes content to path, making its folders; a file that cannot be written is left absent.
+void put(const QString& path, const QByteArray& content);
+
+// The whole content of path; empty when it cannot be read.
+QByteArray slurp(const QString& path);
 
 // A temporary folder removed at the end of the scope.
 class TempDir {

@@ -17,18 +17,8 @@
 namespace tc {
 namespace {
 
-void put(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(content);
-}
-
-QByteArray slurp(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using test::put;
+using test::slurp;
 
 ActionReceipt quickWin(const QString& home, QuickWinAction action)
 {
