@@ -136,6 +136,23 @@ static __always_inline int same_process(const struct tc_process* a, const struct
     return a->tgid == b->tgid && a->start == b->start && a->exe_ino == b->exe_ino && a->exe_dev == b->exe_dev;
 }
 
+/* Records in e the name of the executable file exe that p runs, and announces it to the filter. */
+static __always_inline void name_executable(struct tc_executable* e, struct file* exe, const struct tc_process* p)
+{
+    const unsigned char* name = BPF_CORE_READ(exe, f_path.dentry, d_name.name);
+    bpf_probe_read_kernel_str(e->name, sizeof e->name, name);
+    struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
+    if (ev) {
+        __builtin_memset(ev, 0, sizeof(struct tc_event) - TC_NAME_MAX);
+        ev->kind = TC_EVENT_EXECUTABLE;
+        ev->tgid = p->tgid;
+        ev->exe_ino = p->exe_ino;
+        ev->exe_dev = p->exe_dev;
+        bpf_probe_read_kernel(ev->name, sizeof ev->name, e->name);
+        bpf_ringbuf_submit(ev, 0);
+    }
+}
+
 /* The calling process; false for a kernel thread (no executable). Its executable's name is remembered. */
 static __always_inline int current_process(struct tc_process* p)
 {
@@ -156,18 +173,7 @@ static __always_inline int current_process(struct tc_process* p)
         if (!e) return 1;
     }
     /* Two processes of one executable may fill it at once: with the same name (and announce it twice). */
-    const unsigned char* name = BPF_CORE_READ(exe, f_path.dentry, d_name.name);
-    bpf_probe_read_kernel_str(e->name, sizeof e->name, name);
-    struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
-    if (ev) {
-        __builtin_memset(ev, 0, sizeof(struct tc_event) - TC_NAME_MAX);
-        ev->kind = TC_EVENT_EXECUTABLE;
-        ev->tgid = p->tgid;
-        ev->exe_ino = p->exe_ino;
-        ev->exe_dev = p->exe_dev;
-        bpf_probe_read_kernel(ev->name, sizeof ev->name, e->name);
-        bpf_ringbuf_submit(ev, 0);
-    }
+    name_executable(e, exe, p);
     return 1;
 }
 
@@ -530,17 +536,6 @@ int tc_exec(void* ctx)
     struct task_struct* task = (struct task_struct*)bpf_get_current_task();
     struct file* exe = BPF_CORE_READ(task, mm, exe_file);
     if (!exe) return 0;
-    const unsigned char* name = BPF_CORE_READ(exe, f_path.dentry, d_name.name);
-    bpf_probe_read_kernel_str(e->name, sizeof e->name, name);
-    struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
-    if (ev) {
-        __builtin_memset(ev, 0, sizeof(struct tc_event) - TC_NAME_MAX);
-        ev->kind = TC_EVENT_EXECUTABLE;
-        ev->tgid = p.tgid;
-        ev->exe_ino = p.exe_ino;
-        ev->exe_dev = p.exe_dev;
-        bpf_probe_read_kernel(ev->name, sizeof ev->name, e->name);
-        bpf_ringbuf_submit(ev, 0);
-    }
+    name_executable(e, exe, &p);
     return 0;
 }
