@@ -130,7 +130,11 @@ protected:
         // The client namespace, where the filter runs, holds only loopback and its end of the pair.
         const ToolRun links = run(QStringLiteral("/usr/sbin/ip"), {QStringLiteral("-n"), client, QStringLiteral("-o"),
                                                                    QStringLiteral("link"), QStringLiteral("show")});
-        const QStringList lines = links.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // Only the links: ip also writes notes of its own among them (a peer in a namespace that another test is
+        // making or removing at that moment is "invalid"), which say nothing of this namespace.
+        const QStringList lines =
+            links.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                .filter(QRegularExpression(QStringLiteral("^[0-9]+: ")));
         ASSERT_EQ(lines.size(), 2) << links.output.toStdString();
         ASSERT_TRUE(lines[0].contains(QLatin1String(": lo:")) && lines[1].contains(QStringLiteral(": vc%1@").arg(id)))
             << links.output.toStdString();
