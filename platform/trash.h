@@ -56,7 +56,8 @@ enum class TrashRefusal : std::uint8_t {
     failed,        // the move itself failed (TrashMove::error)
 };
 
-// One English sentence for logs, reports and failure lines ("Something is mounted below it: it stays in place").
+// One English sentence for the log and the developer API ("Something is mounted below it: it stays in place"); what
+// the user reads is core/trash_texts.h's text of the same refusal.
 QString trashRefusalText(TrashRefusal refusal);
 
 // What one move to the Trash did.
@@ -77,7 +78,7 @@ struct TrashMove {
 
     // A mount at or below the item kept it in place.
     bool keptForMount() const { return refusal == TrashRefusal::mountPoint || refusal == TrashRefusal::holdsMount; }
-    // Why it did not move ("" when it did).
+    // Why it did not move ("" when it did), in English (trashRefusalText()).
     QString reason() const;
     explicit operator bool() const { return moved; }
 };

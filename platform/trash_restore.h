@@ -61,7 +61,8 @@ enum class RestoreRefusal : std::uint8_t {
     failed,          // the rename itself failed (RestoreResult::error)
 };
 
-// One English sentence for the receipt of an Undo ("Something else is at its place now").
+// One English sentence for the log ("Something else is at its place now"); the receipt of an Undo shows
+// core/trash_texts.h's text of the same refusal.
 QString restoreRefusalText(RestoreRefusal refusal);
 
 struct RestoreResult {

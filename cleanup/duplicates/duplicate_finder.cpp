@@ -3,6 +3,7 @@
 #include "cleanup/engine/scan_gate.h"
 #include "core/format.h"
 #include "core/logger.h"
+#include "core/trash_texts.h"
 #include "platform/off_main.h"
 #include "platform/paths.h"
 #include "platform/path_safety.h"
@@ -679,12 +680,12 @@ struct Examined {
     struct stat st {};
 };
 
-std::optional<Examined> examine(const QString& pathText, QString* error)
+std::optional<Examined> examine(const QString& pathText, LoggedReason* error)
 {
     const QByteArray path = pathBytes(pathText);
     auto target = trashTargetOf(path);
     if (!target) {
-        *error = QStringLiteral("The path cannot name the file that was scanned");
+        *error = loggedReason("duplicates.refusal.pathUnnamed");
         return std::nullopt;
     }
     // The scan's paths are real paths (its roots resolved, no link followed below them): the folder is reached from
@@ -693,11 +694,11 @@ std::optional<Examined> examine(const QString& pathText, QString* error)
     auto folder = std::make_shared<UniqueFd>(openFolderBeneath("/", target->parent));
     Examined e{folder, std::move(*target), {}};
     if (folder->get() < 0 || ::fstatat(folder->get(), e.target.name.constData(), &e.st, AT_SYMLINK_NOFOLLOW) != 0) {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = loggedReasonOfError(errno);
         return std::nullopt;
     }
     if (!S_ISREG(e.st.st_mode)) {
-        *error = QStringLiteral("The file is no longer the one that was scanned");
+        *error = loggedReason("duplicates.refusal.changed");
         return std::nullopt;
     }
     return e;
@@ -739,17 +740,17 @@ TrashRunOutcome DuplicateFinder::trash(const std::vector<DuplicateFile>& files, 
     qint64 done = 0;
     for (const DuplicateFile& f : files) {
         if (control.cancelled && control.cancelled()) break;
-        QString error;
+        LoggedReason error;
         const auto found = groupOf.find(f.id);
         std::optional<Examined> here;
         if (found == groupOf.end()) {
-            error = QStringLiteral("The file is not part of a group of duplicates");
+            error = loggedReason("duplicates.refusal.notInGroup");
         } else {
             const DuplicateGroup& group = groups[found->second];
             Kept& keep = kept[found->second];
             if (!keep.checked) {
                 keep.file = group.suggestedKeep(keepPlaces);
-                QString keepError;
+                LoggedReason keepError;
                 const auto keepHere = keep.file ? examine(keep.file->path, &keepError) : std::nullopt;
                 if (keepHere && holdsGroupContent(*keepHere, *keep.file, group.fullHash))
                     keep.checked =
@@ -758,14 +759,14 @@ TrashRunOutcome DuplicateFinder::trash(const std::vector<DuplicateFile>& files, 
                     keep.checked = std::optional<Identity>();
             }
             if (keep.file && keep.file->id == f.id)
-                error = QStringLiteral("The copy to keep is never moved");
+                error = loggedReason("duplicates.refusal.keepNeverMoved");
             else if (!*keep.checked)
-                error = QStringLiteral("The copy to keep is gone or has changed, so no copy of its group is moved");
+                error = loggedReason("duplicates.refusal.keepChanged");
             else if ((here = examine(f.path, &error))) {
                 if (Identity{quint64(here->st.st_dev), quint64(here->st.st_ino)} == **keep.checked)
-                    error = QStringLiteral("The file is the copy to keep itself, reached by another path");
+                    error = loggedReason("duplicates.refusal.keepItself");
                 else if (!holdsGroupContent(*here, f, group.fullHash))
-                    error = QStringLiteral("The file is no longer the one that was scanned");
+                    error = loggedReason("duplicates.refusal.changed");
                 else {
                     TrashOptions options;
                     options.expected = FileIdentity{quint64(here->st.st_dev), quint64(here->st.st_ino), std::nullopt};
@@ -773,7 +774,7 @@ TrashRunOutcome DuplicateFinder::trash(const std::vector<DuplicateFile>& files, 
                     options.cancelled = control.cancelled;
                     const TrashMove move =
                         trash_.move(here->folder->get(), here->target.parent, here->target.name, options);
-                    if (!move) error = move.reason();
+                    if (!move) error = loggedReason(move);
                 }
             }
         }
@@ -782,9 +783,9 @@ TrashRunOutcome DuplicateFinder::trash(const std::vector<DuplicateFile>& files, 
             logger_.info(LogCategory::scan, QStringLiteral("Trashed duplicate"),
                          LogMetadata{{QStringLiteral("path"), f.path}});
         } else {
-            outcome.failed.push_back({f.path, error});
+            outcome.failed.push_back({f.path, error.shown});
             logger_.error(LogCategory::scan, QStringLiteral("Failed to trash duplicate"), std::nullopt,
-                          LogMetadata{{QStringLiteral("path"), f.path}, {QStringLiteral("error"), error}});
+                          LogMetadata{{QStringLiteral("path"), f.path}, {QStringLiteral("error"), error.logged}});
         }
         if (control.progress) control.progress(++done, qint64(files.size()));
     }

@@ -2,6 +2,7 @@
 
 #include "cleanup/duplicates/duplicate_finder.h"
 #include "core/format.h"
+#include "core/l10n.h"
 #include "core/logger.h"
 #include "core/relative_date.h"
 #include "diagnosis/profiles/profile_manager.h"
@@ -26,9 +27,13 @@ DuplicateStoreEnvironment DuplicateStoreEnvironment::system()
     return env;
 }
 
+QString DuplicateStore::jobTitle() { return L10n::string(QStringLiteral("jobs.title.findDuplicates")); }
+
+QString DuplicateStore::busyError() { return L10n::string(QStringLiteral("jobs.error.duplicateScanBusy")); }
+
 DuplicateStore::DuplicateStore(DuplicateStoreEnvironment env, QObject* parent)
     : QObject(parent), env_(std::move(env)),
-      session_(ScanSessionSetup{JobKind::duplicates, QString::fromUtf8(jobTitle), QString::fromUtf8(busyError),
+      session_(ScanSessionSetup{JobKind::duplicates, jobTitle(), busyError(),
                                 QStringLiteral("duplicates"), QStringLiteral("com.tesmircontrol.duplicates.report")},
                ScanSessionServices{env_.jobs, env_.reports, env_.logger, env_.clock},
                ScanSessionHooks{[this] { emit changed(); }, [finder = env_.finder] { finder->cancel(); },
@@ -151,7 +156,7 @@ Task<void> DuplicateStore::runDeletion(QPointer<DuplicateStore> self, DuplicateF
     auto work = [finder, files, groups, keep = self ? self->env_.keep : KeepPlaces::system()](
                     const TrashRunControl& control) { return finder->trash(files, groups, control, keep); };
     Task<TrashRunOutcome> job =
-        ScanSessionBase::runTrashJob(jobs, QStringLiteral("Moving duplicates to the Trash"), std::move(work));
+        ScanSessionBase::runTrashJob(jobs, L10n::string(QStringLiteral("jobs.title.trashDuplicates")), std::move(work));
     TrashRunOutcome outcome = co_await std::move(job);
     if (!self) co_return;
     self->selectedFiles_.clear();

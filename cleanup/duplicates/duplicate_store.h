@@ -50,8 +50,9 @@ class DuplicateStore : public QObject {
 public:
     using FileSet = std::unordered_set<DuplicateFile, DuplicateFileHash>;
 
-    static constexpr const char* jobTitle = "Finding duplicate files";
-    static constexpr const char* busyError = "Another duplicate scan is running \u2014 try again when it finishes.";
+    // The scan job's title, and why a scan is refused while another one runs (interface language).
+    static QString jobTitle();
+    static QString busyError();
 
     // Every pointer of `env` must outlive the store and its scans. Starts loading the saved report.
     explicit DuplicateStore(DuplicateStoreEnvironment env, QObject* parent = nullptr);

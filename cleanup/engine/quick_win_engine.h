@@ -130,7 +130,7 @@ public:
 
     // ---- Pre-flight and execution (start on the main thread) ----
 
-    // The summary of what the quick win's action would touch, with the fixed English warnings.
+    // The summary of what the quick win's action would touch, with its warnings (interface language).
     Task<ActionPreflight> preflight(QuickWin win) const;
     // Runs the action and reports it. executedAt is the start; undo is offered for an hour after the end,
     // only for Trash moves and cache cleans that moved at least one item. Never `cancelled`.

@@ -5,6 +5,8 @@
 #include "cleanup/engine/folder_measure.h"
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup/model/saturating.h"
+#include "core/l10n.h"
+#include "core/trash_texts.h"
 #include "monitoring/jobs/job_center.h"
 #include "platform/path_safety.h"
 #include "platform/path_text.h"
@@ -97,11 +99,11 @@ void countMove(CacheCleanOutcome& outcome, const TrashMove& move, const QString&
         ++outcome.movedCount;
     } else if (move.keptForMount()) {
         ++outcome.skippedCount;
-        if (outcome.firstReason.isEmpty()) outcome.firstReason = move.reason();
+        if (outcome.firstReason.isEmpty()) outcome.firstReason = shownReason(move);
     } else {
         ++outcome.failedCount;
-        if (outcome.firstReason.isEmpty()) outcome.firstReason = move.reason();
-        outcome.failures.push_back({path, move.reason()});
+        if (outcome.firstReason.isEmpty()) outcome.firstReason = shownReason(move);
+        outcome.failures.push_back({path, shownReason(move)});
     }
 }
 
@@ -179,9 +181,6 @@ bool runCustom(const QuickWinServices& s, const QString& id)
     return false;
 }
 
-const QString kWarnUnsavedA = QStringLiteral("Unsaved work in ");
-const QString kWarnUnsavedB = QStringLiteral(" may be lost");
-
 struct PreflightParts {
     std::vector<AffectedItem> items;
     QStringList warnings;
@@ -202,11 +201,11 @@ PreflightParts preflightParts(const QuickWinServices& s, const QuickWinAction& a
                         item(lastComponent(path), path, allocatedTreeSize(path),
                              isDirectoryNoFollow(path) ? AffectedItemType::folder : AffectedItemType::file));
                 if (a.paths.size() > 10)
-                    p.warnings << QStringLiteral("This will move ") + QString::number(a.paths.size()) +
-                                      QStringLiteral(" items to Trash");
+                    p.warnings << L10n::format(QStringLiteral("preflight.warning.manyItems"),
+                                               {L10n::arg(qint64(a.paths.size()))});
             } else if constexpr (std::is_same_v<T, QuickWinAction::QuitApp>) {
                 p.items.push_back(item(a.name, std::nullopt, std::nullopt, AffectedItemType::app));
-                p.warnings << kWarnUnsavedA + a.name + kWarnUnsavedB;
+                p.warnings << L10n::format(QStringLiteral("preflight.warning.unsavedWork"), {L10n::arg(a.name)});
             } else if constexpr (std::is_same_v<T, QuickWinAction::RevealInFinder>) {
                 p.items.push_back(item(lastComponent(a.path), a.path, std::nullopt, AffectedItemType::folder));
             } else if constexpr (std::is_same_v<T, QuickWinAction::OpenSystemPreference>) {
@@ -215,8 +214,8 @@ PreflightParts preflightParts(const QuickWinServices& s, const QuickWinAction& a
                 const CacheInfo info = cacheInfoOf(s, a.toolId);
                 p.items.push_back(item(a.toolId, std::nullopt, info.bytes, AffectedItemType::cache));
                 if (info.entryCount > 100)
-                    p.warnings << QStringLiteral("This will remove ") + QString::number(info.entryCount) +
-                                      QStringLiteral(" cached files");
+                    p.warnings << L10n::format(QStringLiteral("preflight.warning.manyCachedFiles"),
+                                               {L10n::arg(qint64(info.entryCount))});
             } else {
                 p.items.push_back(item(a.id, std::nullopt, std::nullopt, AffectedItemType::folder));
             }
@@ -266,7 +265,7 @@ ActionOutcome runAction(const QuickWinServices& s, const QuickWinAction& action)
                                                     moved                 ? ReceiptItemStatus::processed
                                                     : move.keptForMount() ? ReceiptItemStatus::skipped
                                                                           : ReceiptItemStatus::failed);
-                    if (!moved) entry.reason = move.reason();
+                    if (!moved) entry.reason = shownReason(move);
                     o.items.push_back(std::move(entry));
                     if (moved) {
                         appendTrashed(o.trashed, lastComponent(path), move.record);
@@ -400,7 +399,7 @@ CacheCleanOutcome moveCacheEntriesToTrash(const QString& folder, const QString& 
     TrashRefusal why = TrashRefusal::none;
     const UniqueFd dir = openFolderToEmpty(folderBytes, pathBytes(QDir::cleanPath(home)), &why);
     if (dir.get() < 0) {
-        outcome.firstReason = trashRefusalText(why);
+        outcome.firstReason = shownTrashRefusal(why);
         return outcome;
     }
     DirListing listing;

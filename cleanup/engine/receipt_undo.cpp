@@ -1,5 +1,7 @@
 #include "cleanup/engine/receipt_undo.h"
 
+#include "core/l10n.h"
+#include "core/trash_texts.h"
 #include "platform/path_text.h"
 
 namespace tc {
@@ -7,13 +9,13 @@ namespace tc {
 ActionReceipt undoTrashMoves(const ActionReceipt& receipt, const QDateTime& now, const std::function<bool()>& cancelled)
 {
     ActionReceipt out;
-    out.actionTitle = QStringLiteral("Undo ") + receipt.actionTitle;
+    out.actionTitle = L10n::format(QStringLiteral("receipt.undoTitle"), {L10n::arg(receipt.actionTitle)});
     out.executedAt = now;
     if (receipt.trashed.empty()) {
         ReceiptItem item;
         item.name = receipt.actionTitle;
         item.status = ReceiptItemStatus::failed;
-        item.reason = QStringLiteral("Nothing it moved to the Trash was recorded, so nothing can be put back");
+        item.reason = L10n::string(QStringLiteral("receipt.undo.nothingRecorded"));
         out.itemsAffected.push_back(item);
         out.totalImpact.itemsFailed = 1;
         out.status = ActionReceiptStatus::failed;
@@ -34,7 +36,7 @@ ActionReceipt undoTrashMoves(const ActionReceipt& receipt, const QDateTime& now,
             ++out.totalImpact.itemsRestored;
         } else {
             item.status = ReceiptItemStatus::failed;
-            item.reason = result.reason();
+            item.reason = shownReason(result);
             ++out.totalImpact.itemsFailed;
         }
         out.itemsAffected.push_back(std::move(item));

@@ -31,9 +31,13 @@ LeftoverStoreEnvironment LeftoverStoreEnvironment::system()
     return env;
 }
 
+QString LeftoverStore::jobTitle() { return L10n::string(QStringLiteral("jobs.title.scanLeftovers")); }
+
+QString LeftoverStore::busyError() { return L10n::string(QStringLiteral("jobs.error.leftoverScanBusy")); }
+
 LeftoverStore::LeftoverStore(LeftoverStoreEnvironment env, QObject* parent)
     : QObject(parent), env_(std::move(env)),
-      session_(ScanSessionSetup{JobKind::orphans, QString::fromUtf8(jobTitle), QString::fromUtf8(busyError),
+      session_(ScanSessionSetup{JobKind::orphans, jobTitle(), busyError(),
                                 QStringLiteral("leftovers"), QStringLiteral("com.tesmircontrol.leftovers.report")},
                ScanSessionServices{env_.jobs, env_.reports, env_.logger, env_.clock},
                ScanSessionHooks{[this] { emit changed(); }, [scanner = env_.scanner] { scanner->cancel(); },
@@ -278,7 +282,7 @@ Task<void> LeftoverStore::runDeletion(QPointer<LeftoverStore> self, OrphanScanne
     JobCenter* jobs = self ? self->env_.jobs : nullptr;
     auto work = [scanner, items](const TrashRunControl& control) { return scanner->trash(items, control); };
     Task<TrashRunOutcome> job =
-        ScanSessionBase::runTrashJob(jobs, QStringLiteral("Moving leftovers to the Trash"), std::move(work));
+        ScanSessionBase::runTrashJob(jobs, L10n::string(QStringLiteral("jobs.title.trashLeftovers")), std::move(work));
     TrashRunOutcome outcome = co_await std::move(job);
     if (!self) co_return;
     self->selectedOrphans_.clear();

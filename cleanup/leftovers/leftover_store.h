@@ -51,8 +51,9 @@ class LeftoverStore : public QObject {
 public:
     using LeftoverSet = std::unordered_set<OrphanLeftover, OrphanLeftoverHash>;
 
-    static constexpr const char* jobTitle = "Scanning for leftover app data";
-    static constexpr const char* busyError = "Another leftover scan is running \u2014 try again when it finishes.";
+    // The scan job's title, and why a scan is refused while another one runs (interface language).
+    static QString jobTitle();
+    static QString busyError();
 
     explicit LeftoverStore(LeftoverStoreEnvironment env, QObject* parent = nullptr);
     ~LeftoverStore() override;

@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "core/logger.h"
+#include "core/trash_texts.h"
 #include "core/security/plist_reader.h"
 #include "platform/off_main.h"
 #include "platform/path_text.h"
@@ -577,24 +578,24 @@ TrashRunOutcome OrphanScanner::trash(const std::vector<OrphanLeftover>& items, c
     for (const OrphanLeftover& item : items) {
         if (control.cancelled && control.cancelled()) break;
         struct stat st {};
-        QString error;
+        LoggedReason error;
         const QByteArray path = pathBytes(item.path);
         options.expected = item.identity;
         if (path.isEmpty() || ::lstat(path.constData(), &st) != 0) {
-            error = QString::fromLocal8Bit(std::strerror(path.isEmpty() ? ENOENT : errno));
+            error = loggedReasonOfError(path.isEmpty() ? ENOENT : errno);
         } else if (!env_.trash) {
-            error = QStringLiteral("The item could not be moved to the Trash");
+            error = loggedReason(TrashMove{});
         } else if (const TrashMove move = env_.trash->moveItemToTrash({path, home}, options); !move) {
-            error = move.reason();
+            error = loggedReason(move);
         }
         if (error.isEmpty()) {
             ++outcome.moved;
             log.info(LogCategory::scan, QStringLiteral("Trashed orphan"),
                      LogMetadata{{QStringLiteral("path"), item.path}});
         } else {
-            outcome.failed.push_back({item.path, error});
+            outcome.failed.push_back({item.path, error.shown});
             log.error(LogCategory::scan, QStringLiteral("Failed to trash orphan"), std::nullopt,
-                      LogMetadata{{QStringLiteral("path"), item.path}, {QStringLiteral("error"), error}});
+                      LogMetadata{{QStringLiteral("path"), item.path}, {QStringLiteral("error"), error.logged}});
         }
         if (control.progress) control.progress(++done, qint64(items.size()));
     }

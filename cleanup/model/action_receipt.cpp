@@ -2,6 +2,7 @@
 #include "cleanup/model/trash_outcome.h"
 
 #include "core/format.h"
+#include "core/l10n.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -47,19 +48,19 @@ std::optional<ReceiptItemStatus> receiptItemStatusFromRaw(const QString& raw)
 QString ReceiptImpact::summaryText() const
 {
     QStringList parts;
+    const auto counted = [](const char* key, qint64 n) { return L10n::format(QString::fromLatin1(key), {L10n::arg(n)}); };
     if (bytesFreed > 0)
-        parts << fmt::byteCount(bytesFreed, fmt::ByteStyle::file) + QStringLiteral(" moved to the Trash");
-    if (memoryFreed > 0) parts << fmt::byteCount(memoryFreed, fmt::ByteStyle::memory) + QStringLiteral(" memory freed");
-    if (itemsProcessed > 0)
-        parts << QString::number(itemsProcessed) + QStringLiteral(" item") +
-                     (itemsProcessed == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" cleaned");
-    if (itemsRestored > 0)
-        parts << QString::number(itemsRestored) + QStringLiteral(" item") +
-                     (itemsRestored == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" put back");
-    if (itemsSkipped > 0) parts << QString::number(itemsSkipped) + QStringLiteral(" skipped");
-    if (itemsFailed > 0) parts << QString::number(itemsFailed) + QStringLiteral(" failed");
-    if (parts.isEmpty()) return QStringLiteral("No changes");
-    return parts.join(QStringLiteral(", "));
+        parts << L10n::format(QStringLiteral("receipt.summary.movedToTrash"),
+                              {L10n::arg(fmt::byteCount(bytesFreed, fmt::ByteStyle::file))});
+    if (memoryFreed > 0)
+        parts << L10n::format(QStringLiteral("receipt.summary.memoryFreed"),
+                              {L10n::arg(fmt::byteCount(memoryFreed, fmt::ByteStyle::memory))});
+    if (itemsProcessed > 0) parts << counted("receipt.summary.cleaned", itemsProcessed);
+    if (itemsRestored > 0) parts << counted("receipt.summary.putBack", itemsRestored);
+    if (itemsSkipped > 0) parts << counted("receipt.summary.skipped", itemsSkipped);
+    if (itemsFailed > 0) parts << counted("receipt.summary.failed", itemsFailed);
+    if (parts.isEmpty()) return L10n::string(QStringLiteral("receipt.summary.noChanges"));
+    return parts.join(L10n::string(QStringLiteral("receipt.summary.separator")));
 }
 
 std::optional<QString> jobFailureReason(const ActionReceipt& receipt)

@@ -23,7 +23,7 @@ struct ActionPreflight {
     SafetyTier safetyTier = SafetyTier::safe;
     QuickWinImpact estimatedImpact;
     std::vector<AffectedItem> itemsToProcess;
-    QStringList warnings;  // fixed English, shown in order
+    QStringList warnings;  // as shown (interface language), in order
 };
 
 enum class ActionReceiptStatus { success, partialSuccess, failed, cancelled };
@@ -48,7 +48,7 @@ struct ReceiptImpact {
     // Phrases for the figures above zero, in this order, joined with ", ": "<file-style bytes> moved to the Trash"
     // (bytesFreed: files in the Trash free no space until the Trash is emptied), "<memory-style bytes> memory
     // freed", "<n> item(s) cleaned", "<n> item(s) put back", "<n> skipped", "<n> failed"; "No changes" when none is
-    // above zero. Fixed English.
+    // above zero. In the interface language (the English shown here).
     QString summaryText() const;
 };
 
@@ -84,8 +84,8 @@ struct ActionReceipt {
     friend bool operator==(const ActionReceipt& a, const ActionReceipt& b) { return a.id == b.id; }
 };
 
-// Why a job whose receipt this is did not succeed, for the job list (fixed English): a failed receipt "Nothing done:
-// all 2 items failed: a (why); b (why)" ("the item failed" for one), a partial one "Partly done: 1 of 3 items failed:
+// Why a job whose receipt this is did not succeed, for the job list (interface language, the English shown here): a
+// failed receipt "Nothing done: all 2 items failed: a (why); b (why)" ("the item failed" for one), a partial one "Partly done: 1 of 3 items failed:
 // c (why)"; the first three failed items are named with their reasons (then "…"). None for a receipt without failures. The job centre asks it
 // (job_run_detail.h).
 std::optional<QString> jobFailureReason(const ActionReceipt& receipt);

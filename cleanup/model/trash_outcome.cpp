@@ -1,5 +1,7 @@
 #include "cleanup/model/trash_outcome.h"
 
+#include "core/l10n.h"
+
 #include <algorithm>
 
 namespace tc {
@@ -12,7 +14,9 @@ QString failureList(const std::vector<TrashFailure>& failures, int limit)
             parts << QStringLiteral("…");
             break;
         }
-        parts << (f.reason.isEmpty() ? f.name : f.name + QStringLiteral(" (") + f.reason + QLatin1Char(')'));
+        parts << (f.reason.isEmpty()
+                      ? f.name
+                      : L10n::format(QStringLiteral("jobs.outcome.failedItem"), {L10n::arg(f.name), L10n::arg(f.reason)}));
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -23,17 +27,13 @@ std::optional<QString> failureReasonText(qint64 all, qint64 failures, const std:
     failures = std::max<qint64>(failures, qint64(named.size()));
     if (failures == 0 && !partial) return std::nullopt;
     all = std::max(all, failures);
-    const auto items = [](qint64 n) {
-        return QString::number(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
-    };
-    QString text = partial || failures < all
-                       ? QStringLiteral("Partly done: ") + QString::number(failures) + QStringLiteral(" of ") +
-                             items(all) + QStringLiteral(" failed")
-                       : QStringLiteral("Nothing done: ") +
-                             (all == 1 ? QStringLiteral("the item") : QStringLiteral("all ") + items(all)) +
-                             QStringLiteral(" failed");
-    if (!named.empty()) text += QStringLiteral(": ") + failureList(named);
-    return text;
+    // The count first: the plural form follows how many items there were.
+    const QString text = partial || failures < all
+                             ? L10n::format(QStringLiteral("jobs.outcome.partlyDone"), {L10n::arg(all), L10n::arg(failures)})
+                         : all == 1 ? L10n::string(QStringLiteral("jobs.outcome.nothingDoneOne"))
+                                    : L10n::format(QStringLiteral("jobs.outcome.nothingDoneAll"), {L10n::arg(all)});
+    if (named.empty()) return text;
+    return L10n::format(QStringLiteral("jobs.outcome.naming"), {L10n::arg(text), L10n::arg(failureList(named))});
 }
 
 std::optional<QString> jobFailureReason(const TrashRunOutcome& outcome)

@@ -11,7 +11,7 @@
 
 namespace tc {
 
-// One item that did not move, and why (one English sentence; may be empty when not known).
+// One item that did not move, and why (one sentence as shown; may be empty when not known).
 struct TrashFailure {
     QString name;
     QString reason;
@@ -24,13 +24,13 @@ struct TrashRunOutcome {
     friend bool operator==(const TrashRunOutcome&, const TrashRunOutcome&) = default;
 };
 
-// "name (reason)" of the first `limit` failures (then "…"), joined with "; ".
+// "name (reason)" of the first `limit` failures (then "…"), joined with "; ", in the interface language.
 QString failureList(const std::vector<TrashFailure>& failures, int limit = 3);
 
 // The job's reason for a run in which `failures` of `all` items failed, naming the first three with their reasons:
 // "Nothing done: the item failed: a (reason)", "Nothing done: all 2 items failed: a (reason); b (reason)",
 // "Partly done: 1 of 3 items failed: c (reason)". `partial` marks a run that did something although every counted
-// item failed. None when nothing failed.
+// item failed. In the interface language (the English shown here). None when nothing failed.
 std::optional<QString> failureReasonText(qint64 all, qint64 failures, const std::vector<TrashFailure>& named,
                                          bool partial = false);
 

@@ -1,6 +1,7 @@
 #include "storage/disk_usage/disk_usage_report.h"
 
 #include "core/json_fields.h"
+#include "core/l10n.h"
 #include "platform/volume_space.h"
 
 #include <QJsonArray>
@@ -94,8 +95,7 @@ std::optional<QString> jobFailureReason(const DiskUsageReport& report)
 {
     if (!report.unreadableRoots || report.unreadableRoots->empty()) return std::nullopt;
     const QStringList roots(report.unreadableRoots->begin(), report.unreadableRoots->end());
-    return QStringLiteral("Could not read ") + roots.join(QStringLiteral(", ")) +
-           QStringLiteral(": nothing in it was measured");
+    return L10n::format(QStringLiteral("jobs.error.unreadableRoots"), {L10n::arg(roots.join(QStringLiteral(", ")))});
 }
 
 DiskUsageReport removingEntry(const DiskUsageReport& report, const DiskUsageEntry& entry)

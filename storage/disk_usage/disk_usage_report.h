@@ -71,7 +71,7 @@ struct DiskUsageReport {
     friend bool operator==(const DiskUsageReport&, const DiskUsageReport&) = default;
 };
 
-// Why the scan job of this report failed (fixed English): a start folder that could not be read, "Could not read
+// Why the scan job of this report failed (interface language): a start folder that could not be read, "Could not read
 // /home/ann: nothing in it was measured". None when every start folder was read (folders below one that could not
 // be read are named by the report, the scan itself succeeded). The job centre asks it (job_run_detail.h).
 std::optional<QString> jobFailureReason(const DiskUsageReport& report);

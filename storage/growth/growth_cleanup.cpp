@@ -1,5 +1,7 @@
 #include "storage/growth/growth_cleanup.h"
 
+#include "core/l10n.h"
+#include "core/trash_texts.h"
 #include "platform/path_text.h"
 #include "platform/trash.h"
 #include "platform/unique_fd.h"
@@ -54,13 +56,13 @@ ChildrenMoved trashChildren(int parentFd, const char* name, const QByteArray& pa
     // The folder entered must be the entry examined, on the same mount (never a mount point).
     if (!folder || !opened || !above || !folder->sameAs(*opened) || !opened->mount || opened->mount != above->mount) {
         out.left = 1;
-        out.firstReason = trashRefusalText(TrashRefusal::changed);
+        out.firstReason = shownTrashRefusal(TrashRefusal::changed);
         return out;
     }
     DirListing listing;
     if (!listing.read(fd.get())) {
         out.left = 1;
-        out.firstReason = trashRefusalText(TrashRefusal::unreadable);
+        out.firstReason = shownTrashRefusal(TrashRefusal::unreadable);
         return out;
     }
     for (const auto& child : listing.entries()) {
@@ -71,7 +73,7 @@ ChildrenMoved trashChildren(int parentFd, const char* name, const QByteArray& pa
             appendTrashed(out.trashed, pathText(child.name), move.record);
         } else {
             ++out.left;
-            if (out.firstReason.isEmpty()) out.firstReason = move.reason();
+            if (out.firstReason.isEmpty()) out.firstReason = shownReason(move);
             if (move.refusal == TrashRefusal::cancelled) break;
         }
     }
@@ -118,7 +120,7 @@ CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash, co
     const UniqueFd fd = openFolderToEmpty(folderBytes, control.start, &why, control.folderIdentity);
     DirListing listing;
     if (fd.get() < 0 || !listing.read(fd.get())) {
-        out.folderProblem = trashRefusalText(fd.get() < 0 ? why : TrashRefusal::unreadable);
+        out.folderProblem = shownTrashRefusal(fd.get() < 0 ? why : TrashRefusal::unreadable);
         return out;
     }
     out.folderUsable = true;
@@ -155,7 +157,7 @@ CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash, co
             appendTrashed(item.trashed, item.name, move.record);
         } else if (move.keptForMount()) {
             item.state = CleanupItemState::skipped;
-            item.reason = move.reason();
+            item.reason = shownReason(move);
         } else if (mayEmptyInstead(move, fd.get(), entry.name.data())) {
             const ChildrenMoved children =
                 trashChildren(fd.get(), entry.name.data(), folderBytes + '/' + bytesOf(entry), trash, options);
@@ -166,11 +168,12 @@ CleanupOutcome emptyFolderIntoTrash(const QString& folder, TrashMover& trash, co
                 children.left == 0 && children.moved > 0 ? CleanupItemState::processed : CleanupItemState::failed;
             if (children.left > 0 || children.moved == 0)
                 item.reason = children.moved > 0
-                                  ? QStringLiteral("Only part of it moved: %1").arg(children.firstReason)
-                                  : (children.firstReason.isEmpty() ? move.reason() : children.firstReason);
+                                  ? L10n::format(QStringLiteral("storage.cleanup.partlyMoved"),
+                                                 {L10n::arg(children.firstReason)})
+                                  : (children.firstReason.isEmpty() ? shownReason(move) : children.firstReason);
         } else {
             item.state = CleanupItemState::failed;
-            item.reason = move.reason();
+            item.reason = shownReason(move);
         }
         if (item.sizeBytes) out.trashedAnything = true;
         out.items.push_back(std::move(item));

@@ -25,7 +25,7 @@ class StorageGrowthTracker;
 
 struct GrowthEnvironment {
     static constexpr const char* kSourceHistoryKey = "TesmirControl.GrowthSourceHistory";
-    static constexpr const char* kScanJobTitle = "Scanning storage categories";
+    static constexpr const char* kScanJobTitleKey = "jobs.title.scanStorageCategories";
 
     JobCenter* jobs = nullptr;
     FullDiskAccessGate* access = nullptr;

@@ -76,7 +76,7 @@ Task<void> StorageGrowthViewModel::categoryScanTask(QPointer<StorageGrowthViewMo
     JobBody<StorageGrowthScanResult> body =
         scanOperation(*env, diskUsageScanRoots(env->home, granted, env->scanOptions.systemFolders), granted, true);
     auto run = env->jobs->runGrowthScanJob<StorageGrowthScanResult>(
-        JobKind::storageGrowth, QString::fromLatin1(GrowthEnvironment::kScanJobTitle), std::move(body));
+        JobKind::storageGrowth, env->lookup(QString::fromLatin1(GrowthEnvironment::kScanJobTitleKey)), std::move(body));
     std::optional<StorageGrowthScanResult> result = co_await run;
     if (!self) co_return;  // the screen went away: nothing changes
     self->isLoading_ = false;
@@ -99,7 +99,7 @@ Task<void> StorageGrowthViewModel::runScheduledScan(GrowthEnvironment* env)
     JobBody<StorageGrowthScanResult> body =
         scanOperation(*env, diskUsageScanRoots(env->home, granted, env->scanOptions.systemFolders), granted, false);
     auto run = env->jobs->runGrowthScanJob<StorageGrowthScanResult>(
-        JobKind::storageGrowth, QString::fromLatin1(GrowthEnvironment::kScanJobTitle), std::move(body));
+        JobKind::storageGrowth, env->lookup(QString::fromLatin1(GrowthEnvironment::kScanJobTitleKey)), std::move(body));
     std::optional<StorageGrowthScanResult> result = co_await run;
     if (!result) co_return;
     std::vector<StorageCategory> base = env->cache.categories;

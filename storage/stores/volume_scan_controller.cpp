@@ -1,6 +1,7 @@
 #include "storage/stores/volume_scan_controller.h"
 
 #include "cleanup/duplicates/duplicate_finder.h"
+#include "core/l10n.h"
 #include "monitoring/jobs/job_center.h"
 #include "platform/main_executor.h"
 #include "platform/serial_queue.h"
@@ -63,13 +64,12 @@ struct Refused : std::exception {
 
 QString VolumeScanController::accessMessage()
 {
-    return QStringLiteral("Couldn't read this drive: your account may not read it. Check the drive's permissions or "
-                          "mount it so that your account can read it, then re-scan.");
+    return L10n::string(QStringLiteral("storage.volumes.accessMessage"));
 }
 
 QString VolumeScanController::busyMessage()
 {
-    return QStringLiteral("Another duplicate scan is running — try again when it finishes.");
+    return L10n::string(QStringLiteral("jobs.error.duplicateScanBusy"));
 }
 
 QString VolumeScanController::reportName(const QString& id) { return QStringLiteral("volume-") + id; }
@@ -171,7 +171,7 @@ Task<void> VolumeScanController::runScan(QPointer<VolumeScanController> self, Vo
         if (self && self->owns(self->tasks_, id, token)) self->tasks_[id].jobId = job;
     });
     auto run =
-        jobs->runDiskUsageJob<DiskUsageReport>(JobKind::diskScan, QStringLiteral("Scanning ") + name, std::move(body));
+        jobs->runDiskUsageJob<DiskUsageReport>(JobKind::diskScan, L10n::format(QStringLiteral("jobs.title.scanVolume"), {L10n::arg(name)}), std::move(body));
     std::optional<DiskUsageReport> report = co_await run;
     if (self) self->finishScan(id, token, std::move(report), used);
 }
@@ -241,7 +241,7 @@ Task<void> VolumeScanController::runDuplicates(QPointer<VolumeScanController> se
         if (self && self->owns(self->dupTasks_, id, token)) self->dupTasks_[id].jobId = job;
     });
     auto run = jobs->runDuplicateScanJob<DuplicateScanResult>(
-        JobKind::duplicates, QStringLiteral("Duplicates on ") + volume.name, std::move(body));
+        JobKind::duplicates, L10n::format(QStringLiteral("jobs.title.volumeDuplicates"), {L10n::arg(volume.name)}), std::move(body));
     std::optional<DuplicateScanResult> result = co_await run;
     if (self) self->finishDuplicates(id, token, std::move(result), refused->load());
 }

@@ -199,13 +199,13 @@ TEST_F(DuplicateStoreTest, BusyFinderFailsTheJobAndKeepsTheResult)
     finder.endScan();
     const Job job = jobs->jobs().front();
     EXPECT_EQ(job.state, JobState::failed);
-    EXPECT_EQ(job.error, std::optional<QString>(DuplicateStore::busyError));
+    EXPECT_EQ(job.error, std::optional<QString>(DuplicateStore::busyError()));
     EXPECT_FALSE(store->isScanning());
     EXPECT_EQ(store->scanResult()->scanDate, scanned);
     EXPECT_EQ(store->groups().size(), 2u);
     EXPECT_EQ(store->lastScanDate(), lastDate);
     // The refusal is published for the screen until the next scan starts.
-    EXPECT_EQ(store->lastScanError(), std::optional<QString>(DuplicateStore::busyError));
+    EXPECT_EQ(store->lastScanError(), std::optional<QString>(DuplicateStore::busyError()));
     store->startScan();
     EXPECT_FALSE(store->lastScanError().has_value());
     ASSERT_TRUE(test::waitDone(store->scanTask()));

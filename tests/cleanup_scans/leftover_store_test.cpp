@@ -286,7 +286,7 @@ TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult)
     scan(*store);
     scanner->endScan();
     EXPECT_EQ(jobs->jobs().front().state, JobState::failed);
-    EXPECT_EQ(jobs->jobs().front().error, std::optional<QString>(LeftoverStore::busyError));
+    EXPECT_EQ(jobs->jobs().front().error, std::optional<QString>(LeftoverStore::busyError()));
     EXPECT_EQ(store->scanResult()->scanDate, scanned);
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 3u);
     EXPECT_FALSE(store->isScanning());

@@ -125,7 +125,6 @@ const std::vector<AllowedName>& allowedNames()
         {"cleanup/leftovers/leftover_model.cpp", "macos", "a generic last word of an application id (org.example.Editor.macos names the editor)", kPending},
         {"telemetry/linux/desktop_entry.cpp", "/applications", "the applications folder below each XDG data folder"},
         {"telemetry/workspace/desktop_tools.cpp", "/applications", "the applications folder below each XDG data folder"},
-        {"ui/screens/jobs/jobs_model.cpp", "Duplicate Finder", "this application's own duplicate finder"},
         {"ui/design/style/symbols.cpp", "xmark.app", "the name of a glyph of the symbol table (a crossed-out window)"},
         {"ui/design/style/symbols.cpp", "safari", "the name of a glyph of the symbol table (a compass)"},
         {"ui/screens/system/battery_model.cpp", "xmark.app", "the name of a glyph (a crossed-out window)"},

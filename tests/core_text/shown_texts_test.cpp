@@ -44,8 +44,6 @@ struct AllowedLiteral {
 const std::vector<AllowedLiteral>& allowedLiterals()
 {
     static const std::vector<AllowedLiteral> literals{
-        {"ui/screens/jobs/jobs_model.cpp", "Duplicate Finder",
-         "this application's duplicate finder, not a file manager"},
         {"core/privacy/tcc_database_reader.cpp", "Full Disk Access", "reworded by the Linux checks (privacy)"},
         {"core/security/security_checks.cpp", "your Mac", "reworded by the Linux checks (security)"},
         {"compatibility/compat_records.cpp", "macOS ",

@@ -100,7 +100,7 @@ TEST_F(GrowthFixture, RefreshFillsFiguresAndScansWhenNothingIsKnown)
 
     ASSERT_TRUE(test::pumpUntil([&] { return !vm.isLoading(); }, 20000));
     EXPECT_EQ(growthJobs(), 1);
-    EXPECT_EQ(jobs->jobs().front().title, QStringLiteral("Scanning storage categories"));
+    EXPECT_EQ(jobs->jobs().front().title, QStringLiteral("jobs.title.scanStorageCategories"));
     const auto& developer = vm.categories()[2];
     EXPECT_EQ(developer.id, QStringLiteral("developer"));
     EXPECT_EQ(developer.size, quint64(test::allocated(home + "/.cache/app/blob")));

@@ -492,7 +492,7 @@ TEST_F(DuplicateScreenTest, BusyFinderAndFailedMovesShowInTheStatusLine)
     ASSERT_TRUE(test::waitDone(cleanup.duplicates->scanTask()));
     cleanup.finder->endScan();
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
-    EXPECT_EQ(view.statusText(), QString::fromUtf8(DuplicateStore::busyError));
+    EXPECT_EQ(view.statusText(), DuplicateStore::busyError());
     EXPECT_TRUE(view.statusIsWarning());
 
     // Two selected, one of them already gone: one moves, the failure stays visible through the rescan.

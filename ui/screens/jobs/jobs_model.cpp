@@ -51,27 +51,28 @@ QString formatDuration(double seconds)
 QString kindLabel(JobKind kind)
 {
     switch (kind) {
-    case JobKind::diskScan: return QStringLiteral("Disk Scan");
-    case JobKind::storageGrowth: return QStringLiteral("Storage Growth");
-    case JobKind::duplicates: return QStringLiteral("Duplicate Finder");
-    case JobKind::orphans: return QStringLiteral("Leftover Apps");
-    case JobKind::network: return QStringLiteral("Network Scan");
-    case JobKind::cleanup: return QStringLiteral("Cleanup");
+    case JobKind::diskScan: return L10n::string(QStringLiteral("jobs.kind.diskScan"));
+    case JobKind::storageGrowth: return L10n::string(QStringLiteral("jobs.kind.storageGrowth"));
+    case JobKind::duplicates: return L10n::string(QStringLiteral("jobs.kind.duplicates"));
+    case JobKind::orphans: return L10n::string(QStringLiteral("jobs.kind.leftovers"));
+    case JobKind::network: return L10n::string(QStringLiteral("jobs.kind.network"));
+    case JobKind::cleanup: return L10n::string(QStringLiteral("jobs.kind.cleanup"));
     case JobKind::other: break;
     }
-    return QStringLiteral("Background Task");
+    return L10n::string(QStringLiteral("jobs.kind.other"));
 }
 
 QString statusText(const Job& job, const QDateTime& now)
 {
     switch (job.state) {
-    case JobState::queued: return QStringLiteral("Queued…");
-    case JobState::running: return QStringLiteral("Running…");
-    case JobState::completed: return QStringLiteral("Completed in ") + formatDuration(job.duration(now));
-    case JobState::failed: return job.error.value_or(QStringLiteral("Failed"));
+    case JobState::queued: return L10n::string(QStringLiteral("jobs.state.queued"));
+    case JobState::running: return L10n::string(QStringLiteral("jobs.state.running"));
+    case JobState::completed:
+        return L10n::format(QStringLiteral("jobs.state.completedIn"), {L10n::arg(formatDuration(job.duration(now)))});
+    case JobState::failed: return job.error.value_or(L10n::string(QStringLiteral("jobs.state.failed")));
     case JobState::cancelled: break;
     }
-    return QStringLiteral("Cancelled");
+    return L10n::string(QStringLiteral("jobs.state.cancelled"));
 }
 
 Tone statusTone(JobState state)
@@ -122,11 +123,11 @@ bool showsProgressBar(const Job& job) { return job.state == JobState::running; }
 QString taskTitle(ScheduledTaskKind kind)
 {
     switch (kind) {
-    case ScheduledTaskKind::storageGrowth: return QStringLiteral("Storage Growth");
-    case ScheduledTaskKind::duplicates: return QStringLiteral("Duplicate Finder");
+    case ScheduledTaskKind::storageGrowth: return L10n::string(QStringLiteral("jobs.kind.storageGrowth"));
+    case ScheduledTaskKind::duplicates: return L10n::string(QStringLiteral("jobs.kind.duplicates"));
     case ScheduledTaskKind::leftovers: break;
     }
-    return QStringLiteral("Leftover Apps");
+    return L10n::string(QStringLiteral("jobs.kind.leftovers"));
 }
 
 QString taskIcon(ScheduledTaskKind kind)

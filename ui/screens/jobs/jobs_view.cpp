@@ -233,8 +233,8 @@ JobsActivityPage::JobsActivityPage(JobsSource& source, Clock& clock, QWidget* pa
     emptyColumn->addWidget(t2);
     addSection(empty_);
 
-    active_ = makeSection(QStringLiteral("Active"), QStringLiteral("jobsActive"));
-    recent_ = makeSection(QStringLiteral("Recent"), QStringLiteral("jobsRecent"));
+    active_ = makeSection(L10n::string(QStringLiteral("jobs.section.active")), QStringLiteral("jobsActive"));
+    recent_ = makeSection(L10n::string(QStringLiteral("jobs.section.recent")), QStringLiteral("jobsRecent"));
     centerRowItems(content());
     connect(&source_, &JobsSource::changed, this, &JobsActivityPage::requestRefresh);
     refreshNow();

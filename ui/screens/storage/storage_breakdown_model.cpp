@@ -178,8 +178,8 @@ QString trashFailureReason(const ErrorInfo& failure)
 QUuid beginMoveJob(JobCenter* jobs, const QString& name)
 {
     if (!jobs) return {};
-    return jobs->beginExternalJob(JobKind::cleanup, QStringLiteral("Moving ") + name + QStringLiteral(" to the Trash"),
-                                  {});
+    return jobs->beginExternalJob(JobKind::cleanup,
+                                  L10n::format(QStringLiteral("jobs.title.trashItem"), {L10n::arg(name)}), {});
 }
 
 void finishMoveJob(JobCenter* jobs, const QUuid& job, const QString& name, const std::optional<ErrorInfo>& failure)

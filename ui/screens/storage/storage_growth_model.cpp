@@ -215,13 +215,13 @@ QString fileName(const QString& path) { return QFileInfo(path).fileName(); }
 
 QString trashTitle(const StorageCategoryFile& file)
 {
-    return QStringLiteral("Move \"%1\" to Trash?").arg(fileName(file.path));
+    return L10n::format(QStringLiteral("storage.growth.trashTitle"), {L10n::arg(fileName(file.path))});
 }
 
 QString trashMessage(const StorageCategoryFile& file, const QString& home)
 {
-    return displayPath(file.path, home) + QStringLiteral(" — ") + fmt::byteCount(file.sizeBytes) +
-           QStringLiteral(" will be moved to the Trash. You can restore it from there.");
+    return L10n::format(QStringLiteral("storage.growth.trashMessage"),
+                        {L10n::arg(displayPath(file.path, home)), L10n::arg(fmt::byteCount(file.sizeBytes))});
 }
 
 ActionPreflight cleanupPreflight(const CleanupSuggestion& suggestion, const QString& warningText)

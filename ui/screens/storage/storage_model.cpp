@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/l10n.h"
+#include "core/trash_texts.h"
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
 #include "platform/path_text.h"
@@ -420,8 +421,18 @@ QString categoryIcon(CleanableCategory category)
 QString categoryLabel(CleanableCategory category) { return label(category); }
 QString categoryDetail(CleanableCategory category) { return descriptionText(category); }
 
-QString groupJobTitle(CleanableCategory category) { return QStringLiteral("Cleaning ") + label(category); }
-QString itemJobTitle(const CleanableItem& item) { return QStringLiteral("Removing ") + item.name; }
+QString groupJobTitle(CleanableCategory category)
+{
+    return L10n::format(QStringLiteral("jobs.title.cleanGroup"), {L10n::arg(label(category))});
+}
+QString itemJobTitle(const CleanableItem& item)
+{
+    return L10n::format(QStringLiteral("jobs.title.removeItem"), {L10n::arg(item.name)});
+}
+QString itemReceiptTitle(const CleanableItem& item)
+{
+    return L10n::format(QStringLiteral("receipt.removedTitle"), {L10n::arg(item.name)});
+}
 
 ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>& attempts, const QDateTime& now)
 {
@@ -468,7 +479,7 @@ ActionReceipt itemReceipt(const CleanableItem& item, bool moved, const QDateTime
 
 ActionReceipt itemReceipt(const TrashAttempt& attempt, const QDateTime& now)
 {
-    return trashReceipt(QStringLiteral("Removed ") + attempt.item.name, {attempt}, now);
+    return trashReceipt(itemReceiptTitle(attempt.item), {attempt}, now);
 }
 
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move)
@@ -476,7 +487,7 @@ TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move)
     TrashAttempt a{item, move.moved, std::nullopt};
     if (move.moved) a.freedBytes = move.movedLink ? std::optional<qint64>(move.linkBytes) : move.bytes;
     a.skipped = move.keptForMount();
-    if (!move.moved) a.reason = move.reason();
+    if (!move.moved) a.reason = shownReason(move);
     a.record = move.record;
     return a;
 }
@@ -568,12 +579,13 @@ StorageTone growthStatusColor(WorkflowGrowthStatus status)
 QString growthStatusLabel(WorkflowGrowthStatus status)
 {
     switch (status) {
-    case WorkflowGrowthStatus::expected: return QStringLiteral("Expected growth");
-    case WorkflowGrowthStatus::faster: return QStringLiteral("Faster than usual");
-    case WorkflowGrowthStatus::fasterThanBaseline: return QStringLiteral("Growing faster than usual");
-    case WorkflowGrowthStatus::stable: return QStringLiteral("Stable");
-    case WorkflowGrowthStatus::shrinking: return QStringLiteral("Shrinking");
-    case WorkflowGrowthStatus::collectingBaseline: return QStringLiteral("Collecting baseline") + QChar(0x2026);
+    case WorkflowGrowthStatus::expected: return L10n::string(QStringLiteral("storage.growthStatus.expected"));
+    case WorkflowGrowthStatus::faster: return L10n::string(QStringLiteral("storage.growthStatus.faster"));
+    case WorkflowGrowthStatus::fasterThanBaseline:
+        return L10n::string(QStringLiteral("storage.growthStatus.fasterThanBaseline"));
+    case WorkflowGrowthStatus::stable: return L10n::string(QStringLiteral("storage.growthStatus.stable"));
+    case WorkflowGrowthStatus::shrinking: return L10n::string(QStringLiteral("storage.growthStatus.shrinking"));
+    case WorkflowGrowthStatus::collectingBaseline: return L10n::string(QStringLiteral("storage.collectingBaseline"));
     }
     return {};
 }
@@ -584,7 +596,7 @@ StorageTone growthDeltaColor(const DetectedWorkflow& workflow, TimePeriod period
     if (!d) return StorageTone::textTertiary;
     if (*d <= 10'000'000 && *d >= -10'000'000) return StorageTone::textSecondary;
     if (*d < -10'000'000) return StorageTone::success;
-    return growthStatusLabel(workflow.growthStatus(period)) == QLatin1String("Growing faster than usual")
+    return workflow.growthStatus(period) == WorkflowGrowthStatus::fasterThanBaseline
                ? StorageTone::primary
                : StorageTone::textPrimary;
 }

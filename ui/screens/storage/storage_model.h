@@ -173,6 +173,8 @@ TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move);
 // "Cleaning " + label (group), "Removing " + name (item job title), "Removed " + name (item receipt title).
 QString groupJobTitle(CleanableCategory category);
 QString itemJobTitle(const CleanableItem& item);
+// The receipt's title of an item moved on its own ("Removed <name>").
+QString itemReceiptTitle(const CleanableItem& item);
 // A receipt of Trash moves: success, failed or partialSuccess (skipped items count as not done, with their reason);
 // undo offered for an hour only when at least one item went to the Trash.
 ActionReceipt trashReceipt(const QString& title, const std::vector<TrashAttempt>& attempts, const QDateTime& now);

@@ -301,7 +301,7 @@ void StorageView::deleteItem(const CleanableItem& item)
 {
     const Clock* clock = env_.clock ? env_.clock : &Clock::system();
     spawn(runTrashJob(QPointer<StorageView>(this), services_.jobs, itemJobTitle(item),
-                      QStringLiteral("Removed ") + item.name, {item}, services_.trash, clock, services_.home, {}));
+                      itemReceiptTitle(item), {item}, services_.trash, clock, services_.home, {}));
 }
 
 void StorageView::openCleanAllSheet()
