@@ -218,7 +218,7 @@ Task<void> DeviceDatabaseManager::importVendorList(QString path)
     // Written by the job's thread before it ends, read here after the job is awaited.
     auto failure = std::make_shared<QString>();
     JobBody<QString> body = [path, fileName, failure](const ProgressHandle& progress, const CancelProbe& cancelled) {
-        progress.report(0.2, QStringLiteral("Reading ") + fileName + QStringLiteral("\u2026"));
+        progress.report(0.2, L10n::format(QStringLiteral("jobs.detail.reading"), {L10n::arg(fileName)}));
         PickedFile picked = readPickedFile(path, cancelled);
         if (!picked.text) {
             *failure = picked.failure;
@@ -228,13 +228,13 @@ Task<void> DeviceDatabaseManager::importVendorList(QString path)
             *failure = kCancelledError;
             return QString();
         }
-        progress.report(0.6, QStringLiteral("Parsing\u2026"));
+        progress.report(0.6, L10n::string(QStringLiteral("jobs.detail.parsing")));
         if (firstLineHasTab(*picked.text)) return *picked.text;
         QString converted = convertIEEEOUICSV(*picked.text);
         if (converted.isEmpty()) *failure = kUnreadableFileError;
         return converted;
     };
-    auto job = jobs_.runStringJob(JobKind::other, QStringLiteral("Importing vendor database"), std::move(body));
+    auto job = jobs_.runStringJob(JobKind::other, L10n::string(QStringLiteral("jobs.importVendorDB")), std::move(body));
     const std::optional<QString> text = co_await job;
 
     if (!text) {

@@ -75,9 +75,9 @@ void DuplicateStore::startScan()
     // The mode and the ignored folders are read when the scan starts, after the one it replaces has ended.
     session_.start([this](ScanSessionBase::Progress progress) {
         DuplicateFinder::Progress hashed = [progress = std::move(progress)](qint64 processed, qint64 total) {
+            // The total first: the plural form follows it.
             progress(double(processed) / double(std::max<qint64>(total, 1)),
-                     QStringLiteral("Hashed ") + QString::number(processed) + QStringLiteral(" of ") +
-                         QString::number(total) + QStringLiteral(" files"));
+                     L10n::format(QStringLiteral("jobs.detail.hashedFiles"), {L10n::arg(total), L10n::arg(processed)}));
         };
         return env_.finder->tryScan(scanMode_, env_.roots, std::move(hashed),
                                     env_.ignoredFolders ? env_.ignoredFolders() : QStringList{});

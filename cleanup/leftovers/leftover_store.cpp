@@ -150,9 +150,9 @@ void LeftoverStore::startScan()
     session_.start([this](ScanSessionBase::Progress progress) {
         const OrphanScanExtras extras{settings_.addedExcludedPrefixes(), settings_.addedHelperSuffixes()};
         OrphanScanner::Progress checked = [progress = std::move(progress)](int done, int total) {
-            progress(double(done) / double(std::max(total, 1)), QStringLiteral("Checked ") + QString::number(done) +
-                                                                    QStringLiteral(" of ") + QString::number(total) +
-                                                                    QStringLiteral(" locations"));
+            // The total first: the plural form follows it.
+            progress(double(done) / double(std::max(total, 1)),
+                     L10n::format(QStringLiteral("jobs.detail.checkedLocations"), {L10n::arg(total), L10n::arg(done)}));
         };
         return env_.scanner->tryScan(scanMode_, std::move(checked), extras);
     });

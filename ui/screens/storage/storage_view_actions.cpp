@@ -96,7 +96,7 @@ Task<void> runTrashJob(QPointer<StorageView> view, JobCenter* jobs, QString jobT
         const std::size_t n = items.size();
         for (std::size_t i = 0; i < n; ++i) {
             if (options.cancelled()) break;
-            handle.report(groupProgress(i, n), QStringLiteral("Removing ") + items[i].name);
+            handle.report(groupProgress(i, n), itemJobTitle(items[i]));
             const TrashMove move = moveListed(trash, items[i], home, options);
             if (move.refusal == TrashRefusal::cancelled) break;
             std::lock_guard lock(sofar->mutex);
