@@ -6,6 +6,7 @@
 #include "tests/support/fake_reveal.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/immutable_file.h"
+#include "tests/support/interface_language.h"
 
 #include <QDir>
 #include <QFile>
@@ -144,6 +145,22 @@ TEST_F(CleanupExecution, PreflightOfMoveToTrash)
     EXPECT_TRUE(pre(QuickWinAction::moveToTrash(paths)).warnings.isEmpty());
     paths << home.file("eleventh");
     EXPECT_EQ(pre(QuickWinAction::moveToTrash(paths)).warnings, QStringList{"This will move 11 items to Trash"});
+}
+
+// The warnings of the pre-flight and why an item stayed are read in the interface language (German here).
+TEST_F(CleanupExecution, WarningsAndReasonsInTheInterfaceLanguage)
+{
+    const InterfaceLanguage german("de");
+    QStringList paths;
+    while (paths.size() < 11) paths << home.file(QStringLiteral("x%1").arg(paths.size()));
+    EXPECT_EQ(pre(QuickWinAction::moveToTrash(paths)).warnings,
+              QStringList{"Dadurch werden 11 Objekte in den Papierkorb verschoben"});
+    EXPECT_EQ(pre(QuickWinAction::quitApp("firefox-esr", "Firefox")).warnings,
+              QStringList{"Ungesicherte Arbeit in Firefox kann verloren gehen"});
+    const ActionReceipt receipt = run(QuickWinAction::moveToTrash({home.file("gone")}));
+    ASSERT_EQ(receipt.itemsAffected.size(), 1u);
+    EXPECT_EQ(receipt.itemsAffected[0].reason, QStringLiteral("Das Objekt ist nicht mehr vorhanden"));
+    EXPECT_EQ(receipt.totalImpact.summaryText(), QStringLiteral("1 fehlgeschlagen"));
 }
 
 TEST_F(CleanupExecution, PreflightOfOtherActions)

@@ -2,6 +2,7 @@
 #include "core/logger.h"
 #include "platform/clock.h"
 #include "tests/cleanup_scans/scan_test_util.h"
+#include "tests/support/interface_language.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/mount_namespace.h"
 
@@ -404,6 +405,34 @@ TEST_F(DuplicateFinderTest, TrashMovesOnlyUnchangedRegularFiles)
     const auto errors = logger.recentErrors(10);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].message, "Failed to trash duplicate");
+}
+
+// Why a copy stayed is shown in the interface language (German here), and logged in English.
+TEST_F(DuplicateFinderTest, RefusalsAreShownInTheInterfaceLanguageAndLoggedInEnglish)
+{
+    const test::InterfaceLanguage german("de");
+    writeBytes(root() + "/Documents/keep", patterned(4096, 1));
+    writeBytes(root() + "/grown", patterned(5000, 1));  // changed since the scan
+    auto make = [this](const QString& name) {
+        DuplicateFile f;
+        f.path = f.id = root() + "/" + name;
+        f.name = name;
+        f.sizeBytes = 4096;
+        return f;
+    };
+    DuplicateGroup group;
+    group.fullHash = sha(patterned(4096, 1));
+    group.files = {make("Documents/keep"), make("grown")};
+    const TrashRunOutcome outcome = finder.trash({make("Documents/keep"), make("grown"), make("stray")}, {group});
+    EXPECT_EQ(outcome.moved, 0);
+    ASSERT_EQ(outcome.failed.size(), 3u);
+    EXPECT_EQ(outcome.failed[0].reason, "Die zu behaltende Kopie wird nie verschoben");
+    EXPECT_EQ(outcome.failed[1].reason, "Die Datei ist nicht mehr diejenige, die gescannt wurde");
+    EXPECT_EQ(outcome.failed[2].reason, "Die Datei gehört zu keiner Gruppe von Duplikaten");
+    const auto errors = logger.recentErrors(10);
+    ASSERT_FALSE(errors.empty());
+    ASSERT_TRUE(errors.back().metadata.has_value());
+    EXPECT_EQ(errors.back().metadata->at("error"), "The file is not part of a group of duplicates");
 }
 
 // Folders nested until the path of what is in the deepest passes `length` bytes, made and removed by descriptor (no

@@ -5,6 +5,7 @@
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
 #include "platform/defaults.h"
+#include "tests/support/interface_language.h"
 #include "tests/support/fake_command_runner.h"
 #include "tests/cleanup_scans/scan_test_util.h"
 #include "tests/support/manual_clock.h"
@@ -275,6 +276,41 @@ TEST_F(LeftoverStoreTest, PartlyFailedDeletionKeepsItsFailureCountUntilTheNextSc
 
     scan(*store);
     EXPECT_TRUE(store->lastTrashFailures().empty());
+}
+
+// The scan's and the move's jobs, and how the move ended, read in the interface language (German here).
+TEST_F(LeftoverStoreTest, JobsAndTheirOutcomeAreShownInTheInterfaceLanguage)
+{
+    const test::InterfaceLanguage german("de");
+    auto store = makeStore();
+    scan(*store);
+    EXPECT_EQ(jobs->jobs().front().title, "Überreste von Anwendungen werden gescannt");
+    std::vector<OrphanLeftover> safe;
+    for (const auto& g : store->scanResult()->groups())
+        if (g.classification.kind == OrphanClassification::Kind::confirmedOrphan)
+            safe.insert(safe.end(), g.items.begin(), g.items.end());
+    ASSERT_FALSE(safe.empty());
+    OrphanLeftover gone = safe[0];
+    gone.id = gone.path = gone.path + QStringLiteral("-gone");
+    store->toggleSelection(safe[0]);
+    store->toggleSelection(gone);
+    store->requestDeletion();
+    ASSERT_TRUE(test::waitDone(store->deletionTask()));
+    std::optional<Job> move;
+    for (const Job& j : jobs->jobs())
+        if (j.kind == JobKind::cleanup) move = j;
+    ASSERT_TRUE(move.has_value());
+    EXPECT_EQ(move->title, "Überreste werden in den Papierkorb verschoben");
+    EXPECT_TRUE(move->error && move->error->startsWith("Teilweise erledigt: 1 von 2 Objekten fehlgeschlagen: "))
+        << move->error.value_or(QString()).toStdString();
+    ASSERT_TRUE(test::waitDone(store->scanTask()));
+
+    ASSERT_TRUE(scanner->tryBeginScan());
+    scan(*store);
+    scanner->endScan();
+    EXPECT_EQ(jobs->jobs().front().error,
+              std::optional<QString>("Ein anderer Überreste-Scan läuft bereits – versuchen Sie es erneut, wenn er "
+                                     "beendet ist."));
 }
 
 TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult)

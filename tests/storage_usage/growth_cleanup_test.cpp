@@ -4,6 +4,7 @@
 #include "storage/growth/growth_cleanup.h"
 #include "storage/stores/storage_growth_view_model.h"
 #include "tests/storage_usage/usage_test_util.h"
+#include "tests/support/interface_language.h"
 #include "tests/support/mount_namespace.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <set>
 #include <fcntl.h>
@@ -131,6 +133,29 @@ TEST_F(CleanupFixture, AFolderThatCannotMoveHasItsChildrenTrashedNeverDeleted)
     EXPECT_EQ(none.status, ActionReceiptStatus::failed);
     EXPECT_FALSE(none.undoAvailable);
     EXPECT_FALSE(none.undoExpiresAt);
+}
+
+// Why an entry stayed, and why a scan job failed, read in the interface language (German here).
+TEST_F(CleanupFixture, ReasonsAreShownInTheInterfaceLanguage)
+{
+    const test::InterfaceLanguage german("de");
+    writeBytes(folder + "/stuck/one", 4096);
+    writeBytes(folder + "/stuck/two", 4096);
+    writeBytes(folder + "/plain", 4096);
+    trash.refuse = {folder + "/stuck", folder + "/stuck/two", folder + "/plain"};
+    const CleanupOutcome outcome = emptyFolderIntoTrash(folder, trash, control);
+    std::map<QString, QString> reasons;
+    for (const auto& item : outcome.items) reasons[item.name] = item.reason;
+    const QString failed = QStringLiteral("Das Objekt konnte nicht in den Papierkorb verschoben werden");
+    EXPECT_EQ(reasons["plain"], failed);
+    EXPECT_EQ(reasons["stuck"], QStringLiteral("Nur ein Teil davon wurde verschoben: ") + failed);
+    EXPECT_EQ(emptyFolderIntoTrash(dir.path() + "/missing", trash, control).folderProblem,
+              QStringLiteral("Das Objekt ist nicht mehr vorhanden"));
+
+    DiskUsageReport unread;
+    unread.unreadableRoots = std::vector<QString>{QStringLiteral("/home/ann")};
+    EXPECT_EQ(jobFailureReason(unread),
+              QStringLiteral("/home/ann konnte nicht gelesen werden: Darin wurde nichts gemessen"));
 }
 
 // "Clean caches" meets a mount point and a folder holding a mount: both are skipped with their reason, never opened,

@@ -1,0 +1,151 @@
+// The texts of jobs, pre-flight warnings, receipts and the reasons an item stayed are looked up in the string tables
+// where they are made: the program's code hands no literal to those places, and the English sentences of the Trash
+// (TrashMove::reason(), RestoreResult::reason(), trashRefusalText(), restoreRefusalText()) serve only the log and the
+// developer API. A text written in the code there would read English in every language.
+
+#include "tests/core_text/source_literals.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+// A literal as it starts: a quoted text or one of Qt's wrappers around one.
+const QString kLiteral = QStringLiteral(R"((?:QStringLiteral\(|QString::fromUtf8\(|QString::fromLatin1\(|QLatin1String\(|"))");
+
+struct Sink {
+    const char* name;
+    QRegularExpression pattern;
+};
+
+// The places a shown text is handed to: a job's title (the JobCenter's and the cleanup sessions' ways to start one),
+// a job's status line, a pre-flight warning, and the fields of receipts and outcomes that hold a title or a reason.
+const std::vector<Sink>& sinks()
+{
+    static const std::vector<Sink> all{
+        {"a job's title",
+         QRegularExpression(QStringLiteral(R"((?:beginExternalJob|refuseStart|runTrashJob|run(?:Receipt|Bool|String|)"
+                                           R"(DiskUsage|DuplicateScan|GrowthScan)Job(?:<[^>(]*>)?|\brun<[^>(]*>)\(\s*)"
+                                           R"((?:JobKind::\w+|jobs|[\w>.-]+)\s*,\s*)") +
+                           kLiteral)},
+        {"a job's status line",
+         QRegularExpression(QStringLiteral(R"((?:\.report|\bprogress)\([^;{}]*?,\s*)") + kLiteral)},
+        {"a pre-flight warning", QRegularExpression(QStringLiteral(R"(\bwarnings\s*<<\s*)") + kLiteral)},
+        {"a title or a reason",
+         QRegularExpression(QStringLiteral(R"(\b(?:actionTitle|reason|firstReason|folderProblem|busyError|jobTitle)\s*=\s*)") +
+                            kLiteral)},
+        {"an English sentence of the Trash",
+         QRegularExpression(
+             QStringLiteral(R"(\b(?:move|result|m|r)\.reason\(\)|\btrashRefusalText\(|\brestoreRefusalText\()"))},
+    };
+    return all;
+}
+
+// Where such a text stays on purpose: the file, the sink, a piece of what matched, and why.
+struct Allowed {
+    const char* file;
+    const char* sink;
+    const char* text;
+    const char* reason;
+};
+
+const std::vector<Allowed>& allowed()
+{
+    static const std::vector<Allowed> all{
+        {"platform/trash.cpp", "an English sentence of the Trash", "trashRefusalText(",
+         "the English sentences themselves, for the log and the developer API"},
+        {"platform/trash.h", "an English sentence of the Trash", "trashRefusalText(", "their declaration"},
+        {"platform/trash_restore.cpp", "an English sentence of the Trash", "restoreRefusalText(",
+         "the English sentences themselves, for the log"},
+        {"platform/trash_restore.h", "an English sentence of the Trash", "restoreRefusalText(", "their declaration"},
+        {"core/trash_texts.cpp", "an English sentence of the Trash", "move.reason()",
+         "the English form a mover logs beside the shown one"},
+        {"devapi/devapi_actions.cpp", "an English sentence of the Trash", "move.reason()",
+         "the developer API's cleanup report: its documented \"reason\" field stays English"},
+        {"ui/screens/storage/storage_breakdown_model.cpp", "an English sentence of the Trash", "move.reason()",
+         "the English description of an error record; the screen shows storage.trashFailed.<type> instead"},
+        {"monitoring/config/monitor_config.cpp", "a title or a reason", "item is not an object",
+         "a decoding error of the stored monitoring settings, for the log"},
+    };
+    return all;
+}
+
+// The text with every line's comment blanked (lines kept, so offsets still give line numbers).
+QString withoutComments(const QString& source)
+{
+    QStringList lines = source.split(u'\n');
+    for (QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("//")) || trimmed.startsWith(QLatin1String("*")) ||
+            trimmed.startsWith(QLatin1String("/*")) || trimmed.startsWith(QLatin1String("#include")))
+            line.clear();
+        else
+            line = tc::test::withoutLineComment(line);
+    }
+    return lines.join(u'\n');
+}
+
+}  // namespace
+
+TEST(LookedUpTexts, NoLiteralReachesAJobAWarningOrAReason)
+{
+    std::map<std::pair<QString, QString>, bool> used;
+    for (const Allowed& a : allowed()) used[{QString::fromLatin1(a.file), QString::fromLatin1(a.text)}] = false;
+    const int scanned = tc::test::forEachProgramSource([&](const QString& relative, const QString& source) {
+        const QString code = withoutComments(source);
+        for (const Sink& sink : sinks()) {
+            for (auto it = sink.pattern.globalMatch(code); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const QString context = code.mid(m.capturedStart(), m.capturedLength() + 60);
+                bool fine = false;
+                for (const Allowed& a : allowed()) {
+                    if (relative == QLatin1String(a.file) && QLatin1String(a.sink) == QLatin1String(sink.name) &&
+                        context.contains(QLatin1String(a.text))) {
+                        used[{relative, QString::fromLatin1(a.text)}] = true;
+                        fine = true;
+                    }
+                }
+                const int line = int(code.left(m.capturedStart()).count(u'\n')) + 1;
+                EXPECT_TRUE(fine) << relative.toStdString() << ':' << line << ": " << sink.name
+                                  << " is a literal: " << context.simplified().toStdString();
+            }
+        }
+    });
+    EXPECT_GT(scanned, 100);
+    for (const auto& [entry, seen] : used)
+        EXPECT_TRUE(seen) << entry.first.toStdString() << " \"" << entry.second.toStdString()
+                          << "\" no longer needs its place on the list";
+}
+
+// The scan itself: each kind of place is seen through the forms the code writes it in, and a looked-up text passes.
+TEST(LookedUpTexts, TheScanSeesEachKindOfPlace)
+{
+    const struct {
+        const char* code;
+        bool flagged;
+    } cases[] = {
+        {"jobs->beginExternalJob(JobKind::cleanup, QStringLiteral(\"Moving \") + name, {});", true},
+        {"auto run = jobs->runDuplicateScanJob<DuplicateScanResult>(\n    JobKind::duplicates, QStringLiteral(\"On \") "
+         "+ v, std::move(body));",
+         true},
+        {"ScanSessionBase::runTrashJob(jobs, QStringLiteral(\"Moving leftovers\"), std::move(work));", true},
+        {"co_await jobs->run<bool>(JobKind::diskScan, title, std::move(body));", false},
+        {"progress(double(done) / double(std::max(total, 1)), QStringLiteral(\"Checked \") + n);", true},
+        {"progress.report(0.6, L10n::string(QStringLiteral(\"jobs.detail.parsing\")));", false},
+        {"p.warnings << QStringLiteral(\"This will move \") + n;", true},
+        {"item.reason = QStringLiteral(\"Nothing was recorded\");", true},
+        {"item.reason = shownReason(result);", false},
+        {"if (!move) error = move.reason();", true},
+        {"out.firstReason = trashRefusalText(TrashRefusal::changed);", true},
+    };
+    for (const auto& c : cases) {
+        const QString code = withoutComments(QString::fromUtf8(c.code));
+        bool flagged = false;
+        for (const Sink& sink : sinks()) flagged = flagged || sink.pattern.match(code).hasMatch();
+        EXPECT_EQ(flagged, c.flagged) << c.code;
+    }
+}

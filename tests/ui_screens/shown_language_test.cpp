@@ -1,0 +1,61 @@
+// The jobs screen, the storage screen's job titles, receipts and growth labels, and the Trash question of the growth
+// screen are read in the interface language (German here): every text below was an English literal once.
+
+#include "monitoring/jobs/job_center.h"
+#include "tests/support/interface_language.h"
+#include "tests/support/manual_clock.h"
+#include "ui/screens/jobs/jobs_model.h"
+#include "ui/screens/storage/storage_breakdown_model.h"
+#include "ui/screens/storage/storage_growth_model.h"
+#include "ui/screens/storage/storage_model.h"
+
+#include <gtest/gtest.h>
+
+using namespace tc;
+
+TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
+{
+    const test::InterfaceLanguage german("de");
+    const QDateTime now(QDate(2025, 4, 1), QTime(10, 0), Qt::UTC);
+    Job done;
+    done.state = JobState::completed;
+    done.startedAt = now.addSecs(-65);
+    done.finishedAt = now;
+    Job queued;
+    Job failed;
+    failed.state = JobState::failed;
+    CleanableItem item;
+    item.name = QStringLiteral("a");
+    TrashMove kept;
+    kept.refusal = TrashRefusal::holdsMount;
+    StorageCategoryFile file;
+    file.path = QStringLiteral("/home/ann/Videos/big.mov");
+    const struct {
+        QString shown;
+        QString expected;
+    } cases[] = {
+        {jobs::statusText(done, now), QStringLiteral("Abgeschlossen in 1m 5s")},
+        {jobs::statusText(queued, now), QStringLiteral("In der Warteschlange …")},
+        {jobs::statusText(failed, now), QStringLiteral("Fehlgeschlagen")},
+        {jobs::kindLabel(JobKind::duplicates), QStringLiteral("Duplikatsuche")},
+        {jobs::taskTitle(ScheduledTaskKind::leftovers), QStringLiteral("Überreste von Anwendungen")},
+        {itemJobTitle(item), QStringLiteral("a wird entfernt")},
+        {itemReceipt(item, true, now).actionTitle, QStringLiteral("a entfernt")},
+        {trashAttempt(item, kept).reason.value_or(QString()),
+         QStringLiteral("Unterhalb des Objekts ist etwas eingehängt: Es bleibt mit allen seinen Dateien an seinem Ort")},
+        {growthStatusLabel(WorkflowGrowthStatus::fasterThanBaseline), QStringLiteral("Wächst schneller als üblich")},
+        {growth::trashTitle(file), QStringLiteral("„big.mov“ in den Papierkorb verschieben?")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
+
+    ManualClock clock;
+    const std::shared_ptr<JobCenter> center = JobCenter::create(clock);
+    const QUuid job = breakdown::beginMoveJob(center.get(), QStringLiteral("big.mov"));
+    ASSERT_TRUE(center->job(job).has_value());
+    EXPECT_EQ(center->job(job)->title, QStringLiteral("big.mov wird in den Papierkorb verschoben"));
+    breakdown::finishMoveJob(center.get(), job, QStringLiteral("big.mov"),
+                             ErrorInfo{QStringLiteral("NoSuchFile"), QStringLiteral("The item no longer exists")});
+    EXPECT_EQ(center->job(job)->error,
+              QStringLiteral("Nichts erledigt: Das Objekt ist fehlgeschlagen: big.mov (Es ist nicht mehr da: "
+                             "Es wurde seit dem letzten Scan verschoben oder entfernt.)"));
+}
