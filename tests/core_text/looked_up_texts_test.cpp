@@ -111,7 +111,7 @@ TEST(LookedUpTexts, NoLiteralReachesAJobAWarningOrAReason)
                 }
                 const int line = int(code.left(m.capturedStart()).count(u'\n')) + 1;
                 EXPECT_TRUE(fine) << relative.toStdString() << ':' << line << ": " << sink.name
-                                  << " is a literal: " << context.simplified().toStdString();
+                                  << " written in the code: " << context.simplified().toStdString();
             }
         }
     });
