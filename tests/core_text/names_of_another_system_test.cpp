@@ -84,7 +84,6 @@ const std::vector<AllowedName>& allowedNames()
         {"core/security/security_checks.cpp", "com.apple.alf", "the other system's security checks; Linux runs core/security/linux_security_checks"},
         {"core/privacy/tcc_database_reader.cpp", "com.apple.TCC", "the other system's privacy database, read where it exists; Linux asks the portal's permission store"},
         {"core/privacy/tcc_database_reader.cpp", ".app", "the application bundle a record of that database names"},
-        {"core/permissions/permission_platform.cpp", "/Library/", "the other system's Full Disk Access probes; Linux lists the home folder (HomeListingProbe)"},
         {"monitoring/scheduler/launchd_agent_format.cpp", "Library/LaunchAgents/", "the other system's launch agent file, still written and tested; Linux schedules through a systemd user timer"},
         {"telemetry/records/thermal_records.cpp", "Apple M", "the chip families of the sensor controller's key tables; Linux names the processor from /proc/cpuinfo"},
         {"cleanup/leftovers/leftover_model.cpp", "/Library", "the Library locations of a leftover, judged only where the scanner walks Library folders (never on Linux)", kPending},
