@@ -252,5 +252,46 @@ TEST(PlistReaderFiles, ReadsRegularFilesOnlyWithoutBlocking)
     EXPECT_FALSE(plist::readTopDictionary(dir.file("big.plist")));
 }
 
+TEST(PlistReaderTest, ReadsXmlAndBinaryScalars)
+{
+    const auto xml = plist::readTopDictionary(TC_FIXTURES_DIR "/security/xprotect_meta.xml.plist");
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(plist::stringValue(*xml, "Version"), QStringLiteral("5287"));
+    EXPECT_EQ(plist::stringValue(*xml, "Other"), QStringLiteral("x"));
+
+    const auto bin = plist::readTopDictionary(TC_FIXTURES_DIR "/security/info.binary.plist");
+    ASSERT_TRUE(bin);
+    EXPECT_EQ(plist::stringValue(*bin, "CFBundleShortVersionString"), QStringLiteral("2.1"));
+    EXPECT_EQ(plist::stringValue(*bin, "Real"), QStringLiteral("1.5"));
+    EXPECT_EQ(plist::stringValue(*bin, "Long"), QStringLiteral("1099511627776"));
+    EXPECT_EQ(plist::stringValue(*bin, "Flag"), QStringLiteral("1"));
+    EXPECT_FALSE(plist::stringValue(*bin, "Nested"));
+    EXPECT_FALSE(plist::stringValue(*bin, "Missing"));
+
+    EXPECT_FALSE(plist::readTopDictionary(TC_FIXTURES_DIR "/security/array_top.xml.plist"));
+    EXPECT_FALSE(plist::readTopDictionary(TC_FIXTURES_DIR "/security/missing.plist"));
+}
+
+TEST(PlistReaderTest, DamagedBinaryIsRefused)
+{
+    QFile f(TC_FIXTURES_DIR "/security/info.binary.plist");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    ASSERT_TRUE(plist::parseTopDictionary(good));
+
+    // Every truncation and every single-byte corruption must be refused or parsed without reading out of bounds.
+    for (qsizetype n = 0; n < good.size(); ++n) {
+        (void)plist::parseTopDictionary(good.left(n));
+        for (unsigned char b : {0x00, 0x7F, 0xFF}) {
+            QByteArray bad = good;
+            bad[n] = static_cast<char>(b);
+            (void)plist::parseTopDictionary(bad);
+        }
+    }
+    QByteArray hugeCount = good;
+    hugeCount.replace(hugeCount.size() - 24, 8, QByteArray(8, '\xFF'));  // object count
+    EXPECT_FALSE(plist::parseTopDictionary(hugeCount));
+}
+
 }  // namespace
 }  // namespace tc

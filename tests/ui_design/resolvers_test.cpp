@@ -351,13 +351,11 @@ TEST(SecurityTest, IssueTextsAndAddresses)
     EXPECT_EQ(securityIssueMessage("firewall"), QStringLiteral("This security feature is not active."));
     EXPECT_EQ(securityIssueTitle("Disk Encryption"), QStringLiteral("Disk Encryption is disabled"));
     // Every protection this system checks has its own explanation, and none speaks of a Mac.
-    for (const char* name : {"Gatekeeper", "Firewall", "System Integrity Protection", "FileVault", "dm-crypt",
-                             "AppArmor", "SELinux", "Mandatory access control", "Secure Boot", "Malware scanner"}) {
+    for (const char* name : {"Firewall", "dm-crypt", "AppArmor", "SELinux", "Mandatory access control", "Secure Boot",
+                             "Malware scanner"}) {
         const QString message = securityIssueMessage(QString::fromLatin1(name));
         EXPECT_FALSE(message.contains(QStringLiteral("Mac"))) << name;
-        if (QByteArray(name) != "Gatekeeper" && QByteArray(name) != "System Integrity Protection") {
-            EXPECT_NE(message, QStringLiteral("This security feature is not active.")) << name;
-        }
+        EXPECT_NE(message, QStringLiteral("This security feature is not active.")) << name;
     }
     auto network = feature("ufw", DSFeatureState::active);
     network.humanName = QStringLiteral("Network Protection");

@@ -222,7 +222,7 @@ TEST(SystemViewTest, HeaderAgreesWithSecurityAndAnEstimateIsMarked)
     ASSERT_TRUE(pending);
     SecurityStatus atRisk = unknownStatus();
     atRisk.features.front().state = FeatureState::inactive;
-    atRisk.features.front().technicalName = QStringLiteral("System Integrity Protection");
+    atRisk.features.front().technicalName = QStringLiteral("Secure Boot");
     atRisk.overallStatus = SecurityOverallStatus::atRisk;
     pending(atRisk);
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
