@@ -79,7 +79,6 @@ const std::vector<AllowedName>& allowedNames()
     // clang-format off
     static const std::vector<AllowedName> names{
         // ---- Branches only the other system reaches, and its formats kept by design ----
-        {"core/privacy/tcc_database_reader.cpp", "com.apple.TCC", "the other system's privacy database, read where it exists; Linux asks the portal's permission store"},
         {"core/privacy/tcc_database_reader.cpp", ".app", "the application bundle a record of that database names"},
         {"monitoring/scheduler/launchd_agent_format.cpp", "Library/LaunchAgents/", "the other system's launch agent file, still written and tested; Linux schedules through a systemd user timer"},
         {"telemetry/records/thermal_records.cpp", "Apple M", "the chip families of the sensor controller's key tables; Linux names the processor from /proc/cpuinfo"},

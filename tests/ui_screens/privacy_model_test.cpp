@@ -3,6 +3,7 @@
 #include "core/l10n.h"
 #include "core/permissions/permission_platform.h"
 #include "core/privacy/privacy_platform.h"
+#include "core/privacy/tcc_database_reader.h"
 #include "tests/support/fake_command_runner.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/fixed_privacy_platform.h"
@@ -181,7 +182,7 @@ TEST(PrivacyModel, MissingDatabaseAsOnLinux)
     const PrivacyResult r = computePrivacy(world.probes());
     EXPECT_FALSE(r.canReadTCC);
     ASSERT_EQ(r.permissions.size(), 9u);
-    const TCCDatabaseReader::ReadError notFound{TCCDatabaseReader::ReadError::Kind::databaseNotFound, {}};
+    const PermissionGrants::ReadError notFound{PermissionGrants::ReadError::Kind::databaseNotFound, {}};
     for (const auto& p : r.permissions) {
         EXPECT_TRUE(p.allowedApps.empty() && p.deniedApps.empty()) << p.id.toStdString();
         // The reader's own words, not a request for access the system does not have.
@@ -370,15 +371,15 @@ TEST(PrivacyModel, PrivacyScoreTruncates)
 class FixedGrants final : public PermissionGrantReader {
 public:
     bool readable = true;
-    std::map<Service, std::vector<TCCDatabaseReader::AppEntry>> grants;
+    std::map<Service, std::vector<PermissionGrants::AppEntry>> grants;
     bool checkDatabaseAccess() const override { return readable; }
-    TCCDatabaseReader::ReadResult readService(Service service) const override
+    PermissionGrants::ReadResult readService(Service service) const override
     {
-        TCCDatabaseReader::ReadResult r;
+        PermissionGrants::ReadResult r;
         if (const auto it = grants.find(service); it != grants.end())
             r.apps = it->second;
         else
-            r.error = TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::notRecorded, {}};
+            r.error = PermissionGrants::ReadError{PermissionGrants::ReadError::Kind::notRecorded, {}};
         return r;
     }
 };
@@ -414,7 +415,7 @@ struct LinuxPrivacyMachine {
     }
 };
 
-TCCDatabaseReader::AppEntry entry(const QString& name, std::optional<QString> path = std::nullopt, bool allowed = true);
+PermissionGrants::AppEntry entry(const QString& name, std::optional<QString> path = std::nullopt, bool allowed = true);
 
 TEST(PrivacyModel, OnLinuxTheScoreCountsOnlyWhatWasRead)
 {
@@ -504,7 +505,7 @@ TEST(PrivacyModel, OnLinuxTheScoreCountsOnlyWhatWasRead)
             EXPECT_EQ(permission(r, "camera").allowedApps.size(), 2u);
             EXPECT_EQ(
                 permission(r, "contacts").dataError,
-                (TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::notRecorded, {}}.description()));
+                (PermissionGrants::ReadError{PermissionGrants::ReadError::Kind::notRecorded, {}}.description()));
         }
     }
     EXPECT_EQ(scoreLabel(std::optional<qint64>()), L10n::string(QStringLiteral("privacy.scoreNotChecked")));
@@ -514,9 +515,9 @@ TEST(PrivacyModel, OnLinuxTheScoreCountsOnlyWhatWasRead)
         L10n::format(QStringLiteral("privacy.notChecked"), {L10n::arg(encryption + QStringLiteral(", ") + firewall)}));
 }
 
-TCCDatabaseReader::AppEntry entry(const QString& name, std::optional<QString> path, bool allowed)
+PermissionGrants::AppEntry entry(const QString& name, std::optional<QString> path, bool allowed)
 {
-    TCCDatabaseReader::AppEntry e;
+    PermissionGrants::AppEntry e;
     e.displayName = name;
     e.subtitle = path;
     e.isPathBased = path.has_value();
@@ -533,7 +534,7 @@ TEST(PrivacyModel, SheetAndCardTexts)
     EXPECT_EQ(summaryText(p), L10n::string(QStringLiteral("privacy.statusGranted")) + QStringLiteral(" · ") +
                                   L10n::format(QStringLiteral("privacy.countDenied"), {L10n::arg(qint64(1))}));
 
-    const std::vector<TCCDatabaseReader::AppEntry> entries{
+    const std::vector<PermissionGrants::AppEntry> entries{
         entry(QStringLiteral("Mail Helper")), entry(QStringLiteral("sshd"), QStringLiteral("/usr/sbin/sshd"))};
     struct Filter {
         QString query;

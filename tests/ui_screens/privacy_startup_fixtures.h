@@ -5,6 +5,7 @@
 
 #include "core/permissions/permission_platform.h"
 #include "core/privacy/privacy_platform.h"
+#include "core/privacy/tcc_database_reader.h"
 #include "platform/system_uptime.h"
 #include "telemetry/startup/startup_sources.h"
 #include "tests/support/fake_command_runner.h"

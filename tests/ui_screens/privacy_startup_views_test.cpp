@@ -22,7 +22,7 @@
 namespace tc {
 namespace {
 
-using Service = TCCDatabaseReader::Service;
+using Service = PermissionGrants::Service;
 
 // Says every address can be opened and records what was opened.
 struct RecordingOpener final : DSUrlOpening {
@@ -89,7 +89,7 @@ TEST(PrivacyViewTest, MissingDatabaseShowsTheBannerAndTheReadersText)
     EXPECT_FALSE(enable->toolTip().isEmpty());
     auto* camera = find<PermissionCard>(&view, "permission_camera");
     ASSERT_TRUE(camera);
-    const TCCDatabaseReader::ReadError notFound{TCCDatabaseReader::ReadError::Kind::databaseNotFound, {}};
+    const PermissionGrants::ReadError notFound{PermissionGrants::ReadError::Kind::databaseNotFound, {}};
     EXPECT_EQ(camera->detailLabel()->text(), notFound.description());
     EXPECT_NE(camera->detailLabel()->text(), L10n::string(QStringLiteral("privacy.noApps")));
     EXPECT_FALSE(shownIn(find<QWidget>(&view, "privacyConcerns")));

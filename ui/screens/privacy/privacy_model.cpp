@@ -24,18 +24,18 @@ namespace tc {
 
 namespace {
 
-using Service = TCCDatabaseReader::Service;
+using Service = PermissionGrants::Service;
 
 QString l10nFormat(const char* key, qint64 value) { return L10n::format(QString::fromLatin1(key), {L10n::arg(value)}); }
 
 const QString kSecurityPane = QStringLiteral("x-apple.systempreferences:com.apple.preference.security");
 
 // The allowed entries of one service; none on a read error.
-std::optional<std::vector<TCCDatabaseReader::AppEntry>> allowedEntries(const PermissionGrantReader& reader, Service s)
+std::optional<std::vector<PermissionGrants::AppEntry>> allowedEntries(const PermissionGrantReader& reader, Service s)
 {
     auto read = reader.readService(s);
     if (read.error) return std::nullopt;
-    std::vector<TCCDatabaseReader::AppEntry> kept;
+    std::vector<PermissionGrants::AppEntry> kept;
     for (auto& entry : read.apps) {
         if (entry.isAllowed) kept.push_back(std::move(entry));
     }
@@ -238,7 +238,7 @@ AppsForService appsForService(const PrivacyProbes& probes, bool canReadTCC, Serv
     auto read = probes.database->readServiceByAccess(service);
     if (!canReadTCC) {
         // A database that is not there at all says so; one that exists but cannot be read needs the access.
-        if (read.error && read.error->kind == TCCDatabaseReader::ReadError::Kind::databaseNotFound)
+        if (read.error && read.error->kind == PermissionGrants::ReadError::Kind::databaseNotFound)
             apps.error = read.error->description();
         else
             apps.error = l10n("privacy.requiresFullDiskAccess");
@@ -463,11 +463,11 @@ QString summaryText(const PrivacyPermission& permission)
     return parts.join(QStringLiteral(" · "));
 }
 
-std::vector<TCCDatabaseReader::AppEntry> filterEntries(const std::vector<TCCDatabaseReader::AppEntry>& entries,
+std::vector<PermissionGrants::AppEntry> filterEntries(const std::vector<PermissionGrants::AppEntry>& entries,
                                                        const QString& query)
 {
     if (query.isEmpty()) return entries;
-    std::vector<TCCDatabaseReader::AppEntry> kept;
+    std::vector<PermissionGrants::AppEntry> kept;
     for (const auto& e : entries) {
         if (e.displayName.contains(query, Qt::CaseInsensitive) ||
             (e.subtitle && e.subtitle->contains(query, Qt::CaseInsensitive)))

@@ -12,7 +12,7 @@
 // `PrivacyViewModel` drives it from the main thread and publishes the result there, field by field in a fixed
 // order. Every probe is injected, so all of it runs in tests on scripted answers.
 
-#include "core/privacy/tcc_database_reader.h"
+#include "core/privacy/permission_grants.h"
 #include "core/security/security_records.h"
 
 #include <QObject>
@@ -71,8 +71,8 @@ struct PrivacyPermission {
     QString name;
     QString icon;
     PermissionStatus status = PermissionStatus::unavailable;
-    std::vector<TCCDatabaseReader::AppEntry> allowedApps;
-    std::vector<TCCDatabaseReader::AppEntry> deniedApps;
+    std::vector<PermissionGrants::AppEntry> allowedApps;
+    std::vector<PermissionGrants::AppEntry> deniedApps;
     std::optional<QString> dataError;
 };
 
@@ -138,11 +138,11 @@ struct PrivacyResult {
 
 // The steps of a refresh, each usable on its own (tests).
 struct AppsForService {
-    std::vector<TCCDatabaseReader::AppEntry> allowed;
-    std::vector<TCCDatabaseReader::AppEntry> denied;
+    std::vector<PermissionGrants::AppEntry> allowed;
+    std::vector<PermissionGrants::AppEntry> denied;
     std::optional<QString> error;
 };
-AppsForService appsForService(const PrivacyProbes& probes, bool canReadTCC, TCCDatabaseReader::Service service);
+AppsForService appsForService(const PrivacyProbes& probes, bool canReadTCC, PermissionGrants::Service service);
 std::vector<PrivacyPermission> loadPermissions(const PrivacyProbes& probes, bool canReadTCC);
 // Concerns and recommendations carry their addresses; the handlers are added by the view model.
 std::vector<PrivacyConcern> loadConcerns(const PrivacyProbes& probes, bool canReadTCC);
@@ -164,11 +164,11 @@ PrivacyResult computePrivacy(const PrivacyProbes& probes);
 // Status label, then "privacy.countAllowed" and "privacy.countDenied" when not 0, joined with " · ".
 QString summaryText(const PrivacyPermission& permission);
 // Entries whose display name or subtitle contains `query` (case-insensitive, as typed); all for "".
-std::vector<TCCDatabaseReader::AppEntry> filterEntries(const std::vector<TCCDatabaseReader::AppEntry>& entries,
+std::vector<PermissionGrants::AppEntry> filterEntries(const std::vector<PermissionGrants::AppEntry>& entries,
                                                        const QString& query);
 // The card's icon row: allowed then denied, at most 4, and how many more.
 struct IconRow {
-    std::vector<TCCDatabaseReader::AppEntry> shown;
+    std::vector<PermissionGrants::AppEntry> shown;
     int overflow = 0;
 };
 IconRow iconRow(const PrivacyPermission& permission);
