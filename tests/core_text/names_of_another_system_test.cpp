@@ -81,7 +81,7 @@ const std::vector<AllowedName>& allowedNames()
         // ---- Branches only the other system reaches, and its formats kept by design ----
         {"core/privacy/tcc_database_reader.cpp", ".app", "the application bundle a record of that database names"},
         {"monitoring/scheduler/launchd_agent_format.cpp", "Library/LaunchAgents/", "the other system's launch agent file, still written and tested; Linux schedules through a systemd user timer"},
-        {"telemetry/records/thermal_records.cpp", "Apple M", "the chip families of the sensor controller's key tables; Linux names the processor from /proc/cpuinfo"},
+        {"telemetry/smc/smc_key_tables.cpp", "Apple M", "the chip families of the sensor controller's key tables; Linux names the processor from /proc/cpuinfo"},
         {"cleanup/leftovers/leftover_model.cpp", "/Library", "the Library locations of a leftover, judged only where the scanner walks Library folders (never on Linux)", kPending},
         {"network/firewall/network_filter_manager.cpp", "macOS should now show", "a log line of the filter's activation, reworded with the firewall's Linux activation"},
         {"compatibility/app_verdict.cpp", "macOS ", "the macOS version a program needs, shown only for a machine that runs macOS"},
