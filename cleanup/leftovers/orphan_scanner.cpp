@@ -5,7 +5,7 @@
 
 #include "core/format.h"
 #include "core/logger.h"
-#include "core/security/plist_reader.h"
+#include "core/property_list_reader.h"
 #include "platform/off_main.h"
 #include "platform/path_text.h"
 #include "platform/process.h"

@@ -50,28 +50,6 @@ bool runsWithStatusZero(CommandRunning& runner, const QString& executable, const
 StartupSource::~StartupSource() = default;
 AgentStateQuery::~AgentStateQuery() = default;
 
-std::vector<StartupFile> readPropertyListFolder(const QString& folder)
-{
-    std::vector<StartupFile> files;
-    for (const QString& name : listNames(folder, {}, QDir::Files)) {
-        if (QFileInfo(name).suffix() != QLatin1String("plist")) continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        if (auto dictionary = plist::readTopDictionary(path)) files.push_back({path, name, std::move(*dictionary)});
-    }
-    return files;
-}
-
-LaunchAgentFolderSource::LaunchAgentFolderSource(QString userFolder, QString systemFolder)
-    : userFolder_(std::move(userFolder)), systemFolder_(std::move(systemFolder))
-{}
-
-std::vector<StartupFile> LaunchAgentFolderSource::loginItemFiles() const { return readPropertyListFolder(userFolder_); }
-
-std::vector<StartupFile> LaunchAgentFolderSource::agentFiles(bool isSystem) const
-{
-    return readPropertyListFolder(isSystem ? systemFolder_ : userFolder_);
-}
-
 LinuxStartupFolders LinuxStartupFolders::system()
 {
     LinuxStartupFolders f;
@@ -171,13 +149,6 @@ bool isQueryableLabel(const QString& label)
             return false;
     }
     return true;
-}
-
-bool LaunchctlAgentState::isRunning(const QString& label) const
-{
-    if (!isQueryableLabel(label)) return false;
-    return runsWithStatusZero(runner_, QStringLiteral("/bin/launchctl"),
-                              {QStringLiteral("list"), QStringLiteral("--"), label});
 }
 
 bool SystemdUserUnitState::isRunning(const QString& label) const

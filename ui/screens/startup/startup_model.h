@@ -7,7 +7,7 @@
 // The reads (folders, files, one state query per agent) block: `computeStartup` runs them off the main
 // thread and `StartupViewModel` publishes the result on the main thread. Every source is injected.
 
-#include "core/security/plist_reader.h"
+#include "core/property_list_reader.h"
 
 #include <QObject>
 #include <QString>

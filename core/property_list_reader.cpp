@@ -1,4 +1,4 @@
-#include "core/security/plist_reader.h"
+#include "core/property_list_reader.h"
 
 #include "core/small_file.h"
 

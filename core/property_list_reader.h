@@ -1,9 +1,12 @@
 #pragma once
 
-// A small reader of property-list files (XML and binary form) that answers the values of the top-level
-// dictionary: scalars, and arrays whose elements are all strings. It follows at most one level below the top
-// dictionary (the elements of an array) and never a container inside an array, so depth is bounded and
-// reference cycles cannot be followed; every offset, reference and count of a binary list is checked against the
+// A small reader of property-list files, the other system's settings format (XML and binary form). Here the
+// leftover scanner reads an application bundle's identifier with it (in application folders a fixture home gives;
+// this system has none), and its Value and Dictionary carry the keys of every startup entry (telemetry/startup).
+//
+// It answers the values of the top-level dictionary: scalars, and arrays whose elements are all strings. It follows
+// at most one level below the top dictionary (the elements of an array) and never a container inside an array, so
+// depth is bounded and reference cycles cannot be followed; every offset, reference and count of a binary list is checked against the
 // data before use, and the text a binary list may decode (shared strings can be referenced many times) is capped.
 
 #include <QByteArray>

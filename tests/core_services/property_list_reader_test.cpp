@@ -1,4 +1,4 @@
-#include "core/security/plist_reader.h"
+#include "core/property_list_reader.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -254,12 +254,12 @@ TEST(PlistReaderFiles, ReadsRegularFilesOnlyWithoutBlocking)
 
 TEST(PlistReaderTest, ReadsXmlAndBinaryScalars)
 {
-    const auto xml = plist::readTopDictionary(TC_FIXTURES_DIR "/security/xprotect_meta.xml.plist");
+    const auto xml = plist::readTopDictionary(TC_FIXTURES_DIR "/property_lists/meta.xml.plist");
     ASSERT_TRUE(xml);
     EXPECT_EQ(plist::stringValue(*xml, "Version"), QStringLiteral("5287"));
     EXPECT_EQ(plist::stringValue(*xml, "Other"), QStringLiteral("x"));
 
-    const auto bin = plist::readTopDictionary(TC_FIXTURES_DIR "/security/info.binary.plist");
+    const auto bin = plist::readTopDictionary(TC_FIXTURES_DIR "/property_lists/info.binary.plist");
     ASSERT_TRUE(bin);
     EXPECT_EQ(plist::stringValue(*bin, "CFBundleShortVersionString"), QStringLiteral("2.1"));
     EXPECT_EQ(plist::stringValue(*bin, "Real"), QStringLiteral("1.5"));
@@ -268,13 +268,13 @@ TEST(PlistReaderTest, ReadsXmlAndBinaryScalars)
     EXPECT_FALSE(plist::stringValue(*bin, "Nested"));
     EXPECT_FALSE(plist::stringValue(*bin, "Missing"));
 
-    EXPECT_FALSE(plist::readTopDictionary(TC_FIXTURES_DIR "/security/array_top.xml.plist"));
-    EXPECT_FALSE(plist::readTopDictionary(TC_FIXTURES_DIR "/security/missing.plist"));
+    EXPECT_FALSE(plist::readTopDictionary(TC_FIXTURES_DIR "/property_lists/array_top.xml.plist"));
+    EXPECT_FALSE(plist::readTopDictionary(TC_FIXTURES_DIR "/property_lists/missing.plist"));
 }
 
 TEST(PlistReaderTest, DamagedBinaryIsRefused)
 {
-    QFile f(TC_FIXTURES_DIR "/security/info.binary.plist");
+    QFile f(TC_FIXTURES_DIR "/property_lists/info.binary.plist");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray good = f.readAll();
     ASSERT_TRUE(plist::parseTopDictionary(good));
