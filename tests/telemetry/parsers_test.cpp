@@ -1,6 +1,6 @@
 #include "telemetry/battery_description.h"
-#include "telemetry/parsers/command_output_parsers.h"
-#include "telemetry/linux/power_mode.h"
+#include "telemetry/linux/cpu_collector.h"
+#include "telemetry/parsers/netstat_pmset_parsers.h"
 
 #include <QFile>
 
@@ -48,21 +48,6 @@ TEST(TelemetryParsers, NetstatTotals)
     EXPECT_EQ(parseNetstatInterfaceTotals("Iface Ibytes Obytes\nen0 1 2\n"), InterfaceTotals{});
     EXPECT_EQ(parseNetstatInterfaceTotals("Name Ibytes\nen0 1\n"), InterfaceTotals{});
     EXPECT_EQ(parseNetstatInterfaceTotals(header + "en0 1500 inf 5\n"), (InterfaceTotals{0, 5}));
-}
-
-TEST(TelemetryParsers, PsProcessList)
-{
-    const auto list = parsePsProcessList(fixture("ps_output.txt"), {});
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].pid, 1);
-    EXPECT_EQ(list[0].name, "launchd");
-    EXPECT_EQ(list[0].processType, ProcessType::systemDaemon);
-    EXPECT_EQ(list[1].pid, 789);
-    EXPECT_EQ(list[1].processType, ProcessType::helper);
-    EXPECT_EQ(list[2].pid, 123);
-    EXPECT_EQ(list[2].name, "Some App");
-    EXPECT_EQ(list[2].value, 2.0);
-    EXPECT_EQ(list[2].unit, "MB");
 }
 
 TEST(TelemetryParsers, ClassifyProcessRules)
