@@ -128,7 +128,6 @@ const std::vector<AllowedName>& allowedNames()
         {"filter-extension/daemon/flow_identity.cpp", ".app/", "a program inside an application bundle is named by the bundle (rules written elsewhere); a Linux path is named by its last part"},
         {"ui/screens/network/network_services.cpp", ".app/", "a program inside an application bundle is named by the bundle; a Linux path is named by its last part"},
         {"ui/screens/network/model/firewall_status.cpp", ".app", "a rule's program inside an application bundle is shown by the bundle's name"},
-        {"cleanup/leftovers/orphan_scanner.cpp", ".app", "a bundle in the walked application folders (which on Linux hold none)", kPending},
         // ---- Pending: tables whose Linux names are being written ----
         {"cleanup/commands/command_runner.h", "/opt/homebrew/bin", "the approved commands' search path", kPending},
         {"cleanup/engine/quick_win_tables.cpp", "Safari", "the known applications the quit quick win looks up by bundle id", kPending},
@@ -156,7 +155,6 @@ const std::vector<AllowedName>& allowedNames()
         {"cleanup/leftovers/leftover_settings.cpp", "com.apple.", "the leftover settings' default prefixes", kPending},
         {"cleanup/leftovers/orphan_scanner.cpp", "com.apple.", "the leftover scan's excluded prefixes and development tools", kPending},
         {"cleanup/leftovers/orphan_scanner.cpp", ".Safari", "the leftover scan's helper suffixes", kPending},
-        {"cleanup/leftovers/orphan_scanner.cpp", "/Applications", "the application folders the leftover scan walks", kPending},
         {"core/permissions/permissions_manager.cpp", "/Library/Developer", "the Permissions pane's Developer row", kPending},
         {"ui/design/style/security_models.cpp", "x-apple.", "the security rows' action addresses", kPending},
     };
