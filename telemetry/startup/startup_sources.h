@@ -9,7 +9,7 @@
 // Files are only read (regular files, opened without blocking, size-capped); Exec and ExecStart lines are
 // tokenised, never run. Every call reads afresh and may run on any thread.
 
-#include "core/property_list_reader.h"
+#include "telemetry/startup/startup_keys.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,7 +24,7 @@ class CommandRunning;
 struct StartupFile {
     QString path;
     QString fileName;
-    plist::Dictionary dictionary;
+    startup_keys::Dictionary dictionary;
 };
 
 class StartupSource {
@@ -70,7 +70,7 @@ private:
 };
 
 // The keys of a systemd unit file's text (see LinuxStartupSource); `wanted` sets RunAtLoad.
-plist::Dictionary unitDictionary(const QString& unitName, const QByteArray& unitText, bool wanted);
+startup_keys::Dictionary unitDictionary(const QString& unitName, const QByteArray& unitText, bool wanted);
 
 // Whether an agent runs.
 class AgentStateQuery {

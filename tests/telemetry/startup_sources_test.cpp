@@ -21,7 +21,7 @@ void write(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
-std::optional<plist::Value> value(const StartupFile& f, const char* key)
+std::optional<startup_keys::Value> value(const StartupFile& f, const char* key)
 {
     const auto it = f.dictionary.find(QString::fromLatin1(key));
     if (it == f.dictionary.end()) return std::nullopt;
@@ -31,13 +31,13 @@ std::optional<plist::Value> value(const StartupFile& f, const char* key)
 bool flag(const StartupFile& f, const char* key)
 {
     const auto v = value(f, key);
-    return v && v->kind == plist::Value::Kind::boolean && v->boolean;
+    return v && v->kind == startup_keys::Value::Kind::boolean && v->boolean;
 }
 
 QString text(const StartupFile& f, const char* key)
 {
     const auto v = value(f, key);
-    return v && v->kind == plist::Value::Kind::text ? v->text : QString();
+    return v && v->kind == startup_keys::Value::Kind::text ? v->text : QString();
 }
 
 class LinuxStartupSourceTest : public ::testing::Test {

@@ -97,7 +97,7 @@ inline std::shared_ptr<startup::StartupProbes> startupProbes(std::shared_ptr<Fix
     return p;
 }
 
-inline StartupFile startupFile(const QString& path, std::initializer_list<std::pair<const char*, plist::Value>> values)
+inline StartupFile startupFile(const QString& path, std::initializer_list<std::pair<const char*, startup_keys::Value>> values)
 {
     StartupFile f;
     f.path = path;

@@ -196,7 +196,7 @@ struct StartupFixture {
 
     StartupFixture()
     {
-        using V = plist::Value;
+        using V = startup_keys::Value;
         const QString home = QStringLiteral("/home/user/.config/autostart/");
         source->login = {
             test::startupFile(home + "org.example.Sync.desktop",
