@@ -27,7 +27,6 @@
 
 namespace tc {
 
-class CommandRunning;
 class FullDiskAccessProbe;
 class PrivacyPlatform;
 
@@ -102,10 +101,9 @@ struct PrivacyProbes {
     std::shared_ptr<const PrivacyPlatform> platform;
     std::shared_ptr<const FullDiskAccessProbe> fullDiskAccess;
     std::shared_ptr<const PermissionGrantReader> database;
-    // Disk encryption and the firewall; when empty, the Mac's FileVault and firewall commands through `commands`.
+    // Disk encryption and the firewall; an empty one reads unknown.
     std::function<ProtectionState()> diskEncryption;
     std::function<ProtectionState()> firewall;
-    std::shared_ptr<CommandRunning> commands;
     qint32 ownPid = 0;
 
     // This machine: no permission frameworks, the home listing as Full Disk Access, the desktop portal's permission
@@ -115,12 +113,6 @@ struct PrivacyProbes {
 
 // A security reading as a protection: active on, inactive off, unknown unknown.
 ProtectionState protectionOf(FeatureState state);
-
-// "/usr/bin/fdesetup status 2>/dev/null": on when stdout holds "FileVault is On"; no result: off.
-ProtectionState checkFileVault(CommandRunning& runner);
-// "/usr/libexec/ApplicationFirewall/socketfilterfw --getglobalstate 2>/dev/null": on when the lower-cased
-// stdout holds "enabled"; no result: off.
-ProtectionState checkFirewall(CommandRunning& runner);
 
 // What one refresh found, in publication order. A score is absent when nothing behind it could be read.
 struct PrivacyResult {
