@@ -121,13 +121,6 @@ QString securityTechnicalLine(const DSSecurityFeature& f)
     return f.technicalName;
 }
 
-bool securityShowsAutoUpdatesNote(const DSSecurityFeature& f)
-{
-    if (!f.lastUpdatedRelative) return false;
-    return f.technicalName == QLatin1String("XProtect") || f.technicalName == QLatin1String("XProtect Remediator") ||
-           f.technicalName == QLatin1String("MRT");
-}
-
 bool securityShowsNetworkLink(const DSSecurityFeature& f)
 {
     return f.technicalName == QLatin1String("Firewall") || f.humanName == QLatin1String("Network Protection");
