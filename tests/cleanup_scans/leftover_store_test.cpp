@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/defaults.h"
 #include "tests/support/fake_command_runner.h"
+#include "tests/support/fake_workspace.h"
 #include "tests/cleanup_scans/scan_test_util.h"
 #include "tests/support/manual_clock.h"
 
@@ -30,6 +31,7 @@ protected:
     ReportsFolder reports{dir.file("reports")};
     UserDefaults defaults{dir.file("defaults.json")};
     FakeCommandRunner runner;
+    FakeWorkspace workspace;
     test::RecordingTrash trash{dir.file("trash")};
     std::unique_ptr<OrphanScanner> scanner;
     QStringList fdaReasons;
@@ -41,13 +43,14 @@ protected:
     {
         OrphanScannerEnvironment env;
         env.home = home();
-        env.applicationFolders = {dir.file("Applications")};
+        env.workspace = &workspace;
         env.runner = &runner;
         env.trash = &trash;
         env.logger = &logger;
         scanner = std::make_unique<OrphanScanner>(env);
-        writeBytes(dir.file("Applications/Editor.app/Contents/Info.plist"),
-                   "<plist><dict><key>CFBundleIdentifier</key><string>com.example.editor</string></dict></plist>");
+        WorkspaceApplication editor;
+        editor.bundleIdentifier = QStringLiteral("com.example.editor");
+        workspace.setRunningApplications({editor});
         writeBytes(lib(L::caches, "com.gone.app"), QByteArray(3 * MiB, 'g'),
                    QDateTime::currentDateTimeUtc().addDays(-60));
         writeBytes(lib(L::logs, "com.old.tool.log"), QByteArray(2 * MiB, 'o'),

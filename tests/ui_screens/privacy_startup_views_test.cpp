@@ -22,7 +22,7 @@
 namespace tc {
 namespace {
 
-using Service = TCCDatabaseReader::Service;
+using Service = PermissionGrants::Service;
 
 // Says every address can be opened and records what was opened.
 struct RecordingOpener final : DSUrlOpening {
@@ -54,7 +54,7 @@ struct PrivacyFixture {
     test::ScreenWorld world;
     RecordingOpener opener;
     std::shared_ptr<FixedPrivacyPlatform> platform = std::make_shared<FixedPrivacyPlatform>();
-    std::shared_ptr<FakeCommandRunner> commands = std::make_shared<FakeCommandRunner>();
+    ProtectionState disk = ProtectionState::off;
 
     ScreenEnvironment environment(bool readable, bool recordOpens = true)
     {
@@ -62,7 +62,7 @@ struct PrivacyFixture {
             EXPECT_TRUE(test::writePrivacyDatabase(world.dir.file(QStringLiteral("user.db")), richDatabase()));
         }
         ScreenEnvironment env = world.environment();
-        env.privacy = test::privacyProbes(world.dir.path(), world.workspace, platform, commands);
+        env.privacy = test::privacyProbes(world.dir.path(), world.workspace, platform, disk);
         if (recordOpens) env.urlOpener = &opener;
         return env;
     }
@@ -89,7 +89,7 @@ TEST(PrivacyViewTest, MissingDatabaseShowsTheBannerAndTheReadersText)
     EXPECT_FALSE(enable->toolTip().isEmpty());
     auto* camera = find<PermissionCard>(&view, "permission_camera");
     ASSERT_TRUE(camera);
-    const TCCDatabaseReader::ReadError notFound{TCCDatabaseReader::ReadError::Kind::databaseNotFound, {}};
+    const PermissionGrants::ReadError notFound{PermissionGrants::ReadError::Kind::databaseNotFound, {}};
     EXPECT_EQ(camera->detailLabel()->text(), notFound.description());
     EXPECT_NE(camera->detailLabel()->text(), L10n::string(QStringLiteral("privacy.noApps")));
     EXPECT_FALSE(shownIn(find<QWidget>(&view, "privacyConcerns")));
@@ -111,7 +111,7 @@ TEST(PrivacyViewTest, RecommendationsOfferOnlyWhatThisSystemCanDo)
         PrivacyFixture f;
         if (installed) f.world.desktopTools.installed = {DesktopTool::firewallSettings};
         ScreenEnvironment env = f.world.environment();
-        auto probes = test::privacyProbes(f.world.dir.path(), f.world.workspace, f.platform, f.commands);
+        auto probes = test::privacyProbes(f.world.dir.path(), f.world.workspace, f.platform);
         probes->diskEncryption = [] { return ProtectionState::off; };
         probes->firewall = [] { return ProtectionState::off; };
         env.privacy = probes;
@@ -196,7 +196,7 @@ struct StartupFixture {
 
     StartupFixture()
     {
-        using V = plist::Value;
+        using V = startup_keys::Value;
         const QString home = QStringLiteral("/home/user/.config/autostart/");
         source->login = {
             test::startupFile(home + "org.example.Sync.desktop",
@@ -312,8 +312,7 @@ TEST(PrivacyStartupScreenshots, Render)
             f.platform->photos = 1;
             f.platform->trusted = true;
             f.platform->windowList = true;
-            f.commands->scriptDetailed(QStringLiteral("/usr/bin/fdesetup status 2>/dev/null"),
-                                       FakeCommandRunner::result(QStringLiteral("FileVault is On.")));
+            f.disk = ProtectionState::on;
             PrivacyView view(f.environment(true, false));
             view.resize(1000, 1700);
             view.show();

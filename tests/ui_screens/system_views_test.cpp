@@ -7,7 +7,7 @@
 #include "ui/screens/system/performance_view.h"
 #include "ui/screens/system/system_view.h"
 #include "telemetry/linux/thermal_sensors.h"
-#include "telemetry/smc/smc_thermal_monitor.h"
+#include "telemetry/thermal_estimate.h"
 
 #include "tests/ui_screens/screen_fixture_data.h"
 #include "tests/ui_screens/system_fixtures.h"
@@ -214,7 +214,7 @@ TEST(SystemViewTest, HeaderAgreesWithSecurityAndAnEstimateIsMarked)
         world.environment(), [&](std::function<void(SecurityStatus)> done) { pending = std::move(done); }, QString());
     view.resize(900, 1600);
     world.data.setSnapshots(
-        {{Domain::energy, energyFromThermal(thermalEstimate(ProcessThermalState::fair, ChipType::unknown))}});
+        {{Domain::energy, energyFromThermal(thermalEstimate(ProcessThermalState::fair, QStringLiteral("Unknown")))}});
     view.show();
     test::pumpFor(20);
     auto* pill = findNamed<DSText>(&view, "statusText");
@@ -222,7 +222,7 @@ TEST(SystemViewTest, HeaderAgreesWithSecurityAndAnEstimateIsMarked)
     ASSERT_TRUE(pending);
     SecurityStatus atRisk = unknownStatus();
     atRisk.features.front().state = FeatureState::inactive;
-    atRisk.features.front().technicalName = QStringLiteral("System Integrity Protection");
+    atRisk.features.front().technicalName = QStringLiteral("Secure Boot");
     atRisk.overallStatus = SecurityOverallStatus::atRisk;
     pending(atRisk);
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));

@@ -36,7 +36,7 @@ void paintAppTile(QPainter& p, const QRectF& box, const std::optional<QImage>& i
     p.restore();
 }
 
-std::optional<QImage> entryIcon(AppIconCache* icons, const TCCDatabaseReader::AppEntry& e)
+std::optional<QImage> entryIcon(AppIconCache* icons, const PermissionGrants::AppEntry& e)
 {
     if (!icons || e.isPathBased) return std::nullopt;
     return icons->icon(e.bundleIdentifier);
@@ -192,7 +192,7 @@ private:
 
 }  // namespace
 
-AppPermissionRow::AppPermissionRow(const TCCDatabaseReader::AppEntry& app, bool isAllowed, AppIconCache* icons,
+AppPermissionRow::AppPermissionRow(const PermissionGrants::AppEntry& app, bool isAllowed, AppIconCache* icons,
                                    QWidget* parent)
     : QWidget(parent)
 {

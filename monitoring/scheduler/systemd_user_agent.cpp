@@ -1,4 +1,4 @@
-#include "monitoring/scheduler/launch_agent.h"
+#include "monitoring/scheduler/systemd_user_agent.h"
 
 #include "platform/path_text.h"
 #include "core/l10n.h"
@@ -97,7 +97,7 @@ std::optional<QString> LaunchAgent::execStart(const QString& executable)
             quoted += c;
         }
     }
-    return QLatin1Char('"') + quoted + QStringLiteral("\" ") + QString::fromLatin1(launchd::kHeadlessSwitch);
+    return QLatin1Char('"') + quoted + QStringLiteral("\" ") + QString::fromLatin1(kRunScheduledJobsSwitch);
 }
 
 std::optional<QString> LaunchAgent::serviceUnit(const QString& executable) const

@@ -8,7 +8,7 @@
 //
 // install() and remove() block on systemctl: call them off the main thread.
 
-#include "monitoring/scheduler/launchd_agent_format.h"
+#include "monitoring/scheduler/headless_run.h"
 
 #include <QString>
 #include <QStringList>
@@ -54,7 +54,7 @@ public:
     // `runner` must outlive the object and may be called from any thread; `environment`: what the
     // service sets, so that the headless run reads the same folders as the window that installed it.
     LaunchAgent(QString unitDir, QString runtimeDir, CommandRunning& runner,
-                QString label = QString::fromLatin1(launchd::kAgentLabel), Environment environment = {});
+                QString label = QString::fromLatin1(kSchedulerAgentLabel), Environment environment = {});
 
     // kSystemctl when `isExecutable` says so, else kSystemctlFallback when that one is, else kSystemctl.
     // Without `isExecutable` the files themselves are checked.
