@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace tc {
 
 namespace {
@@ -66,7 +68,10 @@ Task<void> execute(QPointer<PerformanceView> view, std::shared_ptr<QuickWinEngin
 {
     Task<ActionReceipt> pending = engine->execute(win);
     ActionReceipt receipt = co_await std::move(pending);
-    if (view) view->showReceipt(receipt);
+    if (!view) co_return;
+    view->showReceipt(receipt);
+    if (const auto* quit = std::get_if<QuickWinAction::QuitApp>(&win.action.payload))
+        if (quit->pid && receipt.status == ActionReceiptStatus::success) view->watchQuit(*quit->pid);
 }
 
 ColorRole classificationColor(ProcessClassification c)
@@ -352,7 +357,19 @@ QWidget* PerformanceView::makeStartup()
 void PerformanceView::refresh()
 {
     const dashboard::SnapshotMap empty;
-    const PerformanceInputs in = PerformanceInputs::from(env_.data ? env_.data->snapshots() : empty);
+    PerformanceInputs in = PerformanceInputs::from(env_.data ? env_.data->snapshots() : empty);
+    // A process seen ending stays out until the snapshots no longer hold it (a fresh pass has run).
+    const auto listed = [](const auto& t, qint32 pid) {
+        return t && std::any_of(t->topProcesses.begin(), t->topProcesses.end(),
+                                [pid](const ProcessUsage& p) { return p.pid == pid; });
+    };
+    ended_.prune([&](qint32 pid) { return listed(in.cpu, pid) || listed(in.memory, pid); },
+                 env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc());
+    const auto drop = [this](auto& t) {
+        if (t) std::erase_if(t->topProcesses, [this](const ProcessUsage& p) { return ended_.contains(p.pid); });
+    };
+    drop(in.cpu);
+    drop(in.memory);
     const PerformanceStates states = performanceStates(in);
 
     const BannerModel banner = bannerModel(states.state);
@@ -674,6 +691,15 @@ void PerformanceView::runQuickWin(const QuickWin& win)
 }
 
 void PerformanceView::showReceipt(const ActionReceipt& receipt) { receipts_->show(receipt); }
+
+void PerformanceView::watchQuit(qint32 pid)
+{
+    whenProcessEnds(this, engine_, pid, [this, pid] {
+        ended_.add(pid, env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc());
+        requestRefresh();
+        if (env_.data) env_.data->requestRefresh();
+    });
+}
 
 void PerformanceView::closeSheet()
 {

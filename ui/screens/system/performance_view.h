@@ -9,6 +9,7 @@
 #include "cleanup/engine/quick_win_engine.h"
 #include "ui/design/collapsible_section.h"
 #include "ui/design/preflight_view.h"
+#include "ui/screens/common/ended_processes.h"
 #include "ui/screens/common/receipt_presenter.h"
 #include "ui/screens/common/receipt_toast_slot.h"
 #include "ui/screens/common/screen_environment.h"
@@ -86,6 +87,8 @@ public:
     const std::optional<QuickWin>& showingPreflight() const { return showingPreflight_; }
     void presentSheet(const QuickWin& win, const DSActionPreflight& preflight);
     void showReceipt(const ActionReceipt& receipt);
+    // Once the process `pid`, asked to quit, has ended, its rows go at once and a fresh pass is asked for.
+    void watchQuit(qint32 pid);
     ReceiptPresenter& receipts() { return *receipts_; }
     QDialog* sheet() const { return sheet_; }
     DSPreflightView* sheetView() const { return sheetView_; }
@@ -98,6 +101,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    EndedProcesses ended_;  // asked to quit here and seen ending: left out of the consumer lists
     QWidget* makeQuickWins();
     QWidget* makeTopConsumers();
     QWidget* makeBackground();
