@@ -203,6 +203,7 @@ PerformanceView::PerformanceView(const ScreenEnvironment& env, QWidget* parent)
     auto* cards = box(cardsRow, content());
     cards->setObjectName(QStringLiteral("signalCards"));
     signalCards_ = std::make_unique<KeyedRows<QString>>(cardsRow, 0, 1);
+    signalCardsRow_ = cardsRow;
     addSection(cards);
     auto* hintsLayout = makeColumn(0);
     hintsHolder_ = box(hintsLayout, content());
@@ -435,6 +436,7 @@ void PerformanceView::refresh()
         [](QWidget* w, const SignalCardModel& c, std::size_t) {
             static_cast<DSSignalCard*>(w)->setEmphasized(c.emphasized);
         });
+    fitSignalCards();
 
     // Hints.
     const auto hints = actionHints(states, engine_->canOpenActivityMonitor());
@@ -716,6 +718,24 @@ void PerformanceView::resizeEvent(QResizeEvent* event)
 {
     ScreenPage::resizeEvent(event);
     if (toastSlot_) toastSlot_->place();
+    fitSignalCards();
+}
+
+void PerformanceView::fitSignalCards()
+{
+    // Side by side where the page has room for each card's least width, else one under the other: four cards in
+    // a row made the page wider than the smallest window (and cut what stood past its edge).
+    int need = 0, count = 0;
+    for (int i = 0; i < signalCardsRow_->count(); ++i)
+        if (QWidget* card = signalCardsRow_->itemAt(i)->widget(); card && !card->isHidden()) {
+            need += card->minimumSizeHint().width();
+            ++count;
+        }
+    need += std::max(0, count - 1) * signalCardsRow_->spacing();
+    const QMargins margins = content()->layout() ? content()->layout()->contentsMargins() : QMargins();
+    const int room = viewport()->width() - margins.left() - margins.right();
+    const auto direction = need > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (signalCardsRow_->direction() != direction) signalCardsRow_->setDirection(direction);
 }
 
 }  // namespace tc

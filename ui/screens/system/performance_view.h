@@ -16,6 +16,7 @@
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/system/performance_model.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QPointer>
 
@@ -99,8 +100,11 @@ public:
 protected:
     void refresh() override;
     void resizeEvent(QResizeEvent* event) override;
+    // Lays the signal cards side by side, or one under the other when the page is too narrow for them.
+    void fitSignalCards();
 
 private:
+    QBoxLayout* signalCardsRow_ = nullptr;
     EndedProcesses ended_;  // asked to quit here and seen ending: left out of the consumer lists
     QWidget* makeQuickWins();
     QWidget* makeTopConsumers();
