@@ -127,7 +127,11 @@ TEST_F(BreakdownViewFixture, ReportListsExpandIndependently)
     EXPECT_NE(view->folderRow(home + "/Folder8"), nullptr);
 
     view->findChild<QPushButton*>("breakdownFdaButton")->click();
-    EXPECT_EQ(gate.reasons.size(), 1);
+    ASSERT_EQ(gate.reasons.size(), 1);
+    // The question is only ever asked when the home folder cannot be listed: its reason says so, and speaks of no
+    // folders outside it.
+    EXPECT_TRUE(gate.reasons[0].contains("home folder cannot be read")) << gate.reasons[0].toStdString();
+    EXPECT_FALSE(gate.reasons[0].contains("outside")) << gate.reasons[0].toStdString();
 }
 
 // A move that fails says in the section what failed and why; the entry stays listed, unless the move found it no
