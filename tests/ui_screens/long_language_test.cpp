@@ -15,6 +15,7 @@
 #include "ui/screens/dashboard/applications_view.h"
 #include "ui/screens/dashboard/dashboard_view.h"
 #include "ui/screens/dashboard/insights_view.h"
+#include "ui/screens/privacy/privacy_model.h"
 #include "ui/screens/privacy/privacy_view.h"
 #include "ui/screens/startup/startup_view.h"
 #include "ui/screens/system/performance_view.h"
@@ -23,6 +24,7 @@
 #include "ui/screens/storage/storage_view.h"
 
 #include <QScopeGuard>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <string>
@@ -168,6 +170,40 @@ INSTANTIATE_TEST_SUITE_P(Screens, LongLanguage, ::testing::ValuesIn(languageScre
                          [](const ::testing::TestParamInfo<LanguageScreen>& info) {
                              return std::string(info.param.language) + "_" + info.param.screen.name;
                          });
+
+// A permission card at its width in the smallest window (a third of the page) shows its whole reason for listing
+// nothing: "This list comes from the desktop portal's permission store, which d…" was cut at two lines.
+TEST(SmallestWindow, APermissionCardShowsItsWholeReason)
+{
+    LanguageManager& language = LanguageManager::shared();
+    const QString before = language.selectedLanguage();
+    const auto restore = qScopeGuard([&] { language.setSelectedLanguage(before); });
+    for (const char* code : {"en", "de", "ja"}) {
+        SCOPED_TRACE(code);
+        language.setSelectedLanguage(QString::fromLatin1(code));
+        for (const QString& reason : {L10n::string(QStringLiteral("privacy.requiresFullDiskAccess")),
+                                      L10n::string(QStringLiteral("privacy.noApps"))}) {
+            PrivacyPermission permission;
+            permission.id = QStringLiteral("camera");
+            permission.name = L10n::string(QStringLiteral("privacy.permCamera"));
+            permission.icon = QStringLiteral("camera.fill");
+            permission.status = PermissionStatus::unavailable;
+            if (reason != L10n::string(QStringLiteral("privacy.noApps"))) permission.dataError = reason;
+            QWidget page;
+            auto* column = new QVBoxLayout(&page);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* card = new PermissionCard(nullptr, &page);
+            card->fill(permission, {});
+            column->addWidget(card);
+            column->addStretch(1);
+            const int width = (kSmallestPage.width() - 2 * 24 - 2 * 12) / 3;
+            page.resize(width, 600);
+            page.show();
+            test::pumpFor(20);
+            for (const QString& cut : test::cutTexts(&page, width)) ADD_FAILURE() << cut.toStdString();
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tc
