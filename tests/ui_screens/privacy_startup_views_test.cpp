@@ -7,6 +7,7 @@
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/button.h"
 #include "ui/design/controls.h"
+#include "ui/design/keyboard_focus.h"
 #include "ui/design/primitives.h"
 #include "ui/design/security_section.h"
 #include "ui/design/style/appearance.h"
@@ -187,6 +188,33 @@ TEST(PrivacyViewTest, ReadableDatabaseCardsConcernsAndTheDetailSheet)
     EXPECT_TRUE(rows.contains(QStringLiteral("/usr/libexec/remote-helper")));  // a path-based row's tooltip is its path
     view.openSheet()->searchField()->setText(QStringLiteral("libexec"));
     EXPECT_EQ(view.openSheet()->shownTexts().size(), 2);
+}
+
+// The permission sheet takes the keyboard focus each time it is shown, the second time too, where the window manager
+// leaves the focus on the window below (as one that prevents focus stealing did with a sheet opened again).
+TEST(PrivacyViewTest, ThePermissionSheetTakesTheFocusEachTimeItOpens)
+{
+    DSKeyboardFocus::install();
+    PrivacyFixture f;
+    QWidget window;
+    auto* view = new PrivacyView(f.environment(true), &window);
+    window.resize(1000, 1400);
+    view->resize(1000, 1400);
+    window.show();
+    waitForPublication(*view);
+    for (const char* id : {"camera", "camera", "accessibility"}) {
+        SCOPED_TRACE(id);
+        view->showPermission(QString::fromLatin1(id));
+        QPointer<PermissionDetailSheet> sheet = view->openSheet();
+        ASSERT_TRUE(sheet);
+        test::pumpFor(20);
+        QApplication::setActiveWindow(&window);  // the window manager hands the focus back to the window below
+        EXPECT_TRUE(test::pumpUntil([&] { return sheet && QApplication::activeWindow() == sheet; }, 2000));
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(QApplication::focusWidget() && sheet->isAncestorOf(QApplication::focusWidget()));
+        sheet->close();
+        test::pumpFor(20);
+    }
 }
 
 struct StartupFixture {

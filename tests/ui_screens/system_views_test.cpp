@@ -364,10 +364,18 @@ TEST(PerformanceViewTest, AQuitAsksFirstAndGoesToTheRowsPid)
     hover(row, true);
     static_cast<ScreenBox*>(row->quitButton())->click();
     ASSERT_TRUE(test::pumpUntil([&] { return view->sheet() != nullptr; }));
+    world.terminator.setEnds(true);
+    const int passes = world.data.refreshRequests;
     view->sheetView()->proceedButton()->click();
     ASSERT_TRUE(test::pumpUntil([&] { return !world.terminator.requested().empty(); }));
     EXPECT_EQ(world.terminator.requested(), std::vector<qint32>{101});
     ASSERT_TRUE(test::pumpUntil([&] { return view->toast() != nullptr; }));
+    // Once it has ended, its rows go with no new snapshot (they stayed a pass, 6 s), and a pass is asked for.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return !view->processRow(QStringLiteral("cpu"), 101) && !view->processRow(QStringLiteral("memory"), 101);
+    }));
+    EXPECT_GT(world.data.refreshRequests, passes);
+    EXPECT_TRUE(view->processRow(QStringLiteral("cpu"), 102)) << "the others stay";
 }
 
 TEST(PerformanceViewTest, HelperRowsNeverOfferAQuit)
