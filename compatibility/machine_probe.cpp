@@ -22,50 +22,9 @@
 
 namespace tc {
 
-MacSystemReads::~MacSystemReads() = default;
-
 namespace {
 
 constexpr double kDefaultWiredFactor = 0.7;
-
-// A JSON number as a 64-bit integer (fraction dropped); 0 when it is no number or out of range.
-qint64 attributeBytes(const std::optional<QJsonValue>& value)
-{
-    if (!value || !value->isDouble()) return 0;
-    return fmt::truncToInt64(value->toDouble()).value_or(0);
-}
-
-bool probeIsAppleSilicon(const MacSystemReads& reads)
-{
-    const auto arm64 = readSysctlInt64(reads, "hw.optional.arm64");
-    return arm64 && *arm64 == 1;
-}
-
-qint64 probeFreeMemoryBytes(const MacSystemReads& reads)
-{
-    const auto stats = reads.hostVMStatistics64();
-    if (!stats) return 0;
-    const quint64 pages = quint64(stats->freeCount) + quint64(stats->inactiveCount) + quint64(stats->speculativeCount);
-    const quint64 pageSize = reads.kernelPageSize();
-    if (pageSize != 0 && pages > quint64(std::numeric_limits<qint64>::max()) / pageSize) {
-        return std::numeric_limits<qint64>::max();
-    }
-    return qint64(pages * pageSize);
-}
-
-std::pair<qint64, qint64> probeHomeVolumeSpace(const MacSystemReads& reads)
-{
-    const auto attributes = reads.homeFileSystemAttributes();
-    if (!attributes) return {0, 0};
-    return {attributeBytes(attributes->freeSize), attributeBytes(attributes->totalSize)};
-}
-
-std::optional<qint64> probeGPUCoreCount(const MacSystemReads& reads)
-{
-    const auto value = reads.registryProperty(QStringLiteral("AGXAccelerator"), QStringLiteral("gpu-core-count"));
-    if (!value || !value->isDouble()) return std::nullopt;
-    return fmt::truncToInt64(value->toDouble());
-}
 
 bool hasProRes(const QString& chipName, bool appleSilicon)
 {
@@ -205,57 +164,6 @@ std::vector<GPUDevice> linuxGraphicsDevices(const LinuxProbeSources& sources)
         gpus.push_back(std::move(gpu));
     }
     return gpus;
-}
-
-std::optional<QString> readSysctlString(const MacSystemReads& reads, const char* name)
-{
-    std::size_t size = 0;
-    if (!reads.sysctlByName(name, nullptr, &size) || size == 0) return std::nullopt;
-    std::vector<char> buffer(size, 0);
-    std::size_t length = size;
-    if (!reads.sysctlByName(name, buffer.data(), &length)) return std::nullopt;
-    const std::size_t end = std::min(length, size);
-    const auto nul = std::find(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(end), '\0');
-    return QString::fromUtf8(buffer.data(), static_cast<qsizetype>(nul - buffer.begin()));
-}
-
-std::optional<qint64> readSysctlInt64(const MacSystemReads& reads, const char* name)
-{
-    unsigned char buffer[8] = {};
-    std::size_t size = sizeof buffer;
-    if (!reads.sysctlByName(name, buffer, &size)) return std::nullopt;
-    qint64 value = 0;
-    std::memcpy(&value, buffer, sizeof value);
-    return value;
-}
-
-MachineProfile probeMachineProfile(const MacSystemReads& reads)
-{
-    MachineProfile p;
-    std::optional<QString> chip = readSysctlString(reads, "machdep.cpu.brand_string");
-    if (!chip) chip = readSysctlString(reads, "hw.model");
-    p.chipName = chip.value_or(QStringLiteral("Unknown"));
-    const bool appleSilicon = probeIsAppleSilicon(reads);
-    const qint64 active = reads.activeProcessorCount();
-    const auto perf0 = readSysctlInt64(reads, "hw.perflevel0.logicalcpu");
-    const auto perf1 = readSysctlInt64(reads, "hw.perflevel1.logicalcpu");
-    p.memoryBytes = reads.physicalMemory();
-    p.freeMemoryBytes = probeFreeMemoryBytes(reads);
-    const auto [diskFree, diskTotal] = probeHomeVolumeSpace(reads);
-    p.diskFreeBytes = diskFree;
-    p.diskTotalBytes = diskTotal;
-    const OperatingSystemVersion version = reads.operatingSystemVersion();
-    p.macOSVersion = QString::number(version.major) + QLatin1Char('.') + QString::number(version.minor);
-    p.macOSMajor = version.major;
-    p.memoryBandwidthGBs = estimateMemoryBandwidthGBs(p.chipName, appleSilicon);
-    p.hasProResHardware = hasProRes(p.chipName, appleSilicon);
-    p.gpuCores = probeGPUCoreCount(reads);
-    p.arch = appleSilicon ? MachineArch::appleSilicon : MachineArch::intel;
-    p.performanceCores = perf0.value_or(active);
-    p.efficiencyCores = perf1.value_or(0);
-    p.totalCores = active;
-    p.hasHardwareH265Decode = true;  // every Mac the rules were written for decodes it
-    return p;
 }
 
 LinuxProbeSources LinuxProbeSources::system()

@@ -3,9 +3,8 @@
 // The machine probe: what this machine is (chip, architecture, cores, memory, home volume, system version), and
 // how much memory a local language model may use on it.
 //
-// probeMachineProfile() describes this Linux machine. The rules written for the Mac (kernel names, the bandwidth
-// table, the version rule) run behind MacSystemReads, so they can be exercised with a fake. Nothing here reports
-// an error or logs: each failed read falls back to its default. No state is kept; every call reads again.
+// probeMachineProfile() describes this Linux machine. Nothing here reports an error or logs: each failed read falls
+// back to its default. No state is kept; every call reads again.
 
 #include "compatibility/compat_records.h"
 #include "compatibility/gpu_memory.h"
@@ -24,56 +23,6 @@ class UserDefaults;
 
 // The settings key of the share of memory a model may use on Apple silicon.
 inline constexpr const char* kWiredMemoryFactorKey = "compat.wiredMemoryFactor";
-
-// ---------------------------------------------------------------------------------------------------------------
-// The Mac's system reads, replaceable for tests.
-
-struct OperatingSystemVersion {
-    qint64 major = 0;
-    qint64 minor = 0;
-    qint64 patch = 0;
-};
-
-// The 64-bit virtual-memory statistics the probe uses.
-struct VMStatistics64 {
-    quint32 freeCount = 0;
-    quint32 inactiveCount = 0;
-    quint32 speculativeCount = 0;
-};
-
-// Free and total size of a file system; an attribute that is missing is absent, one that is not a number is any
-// non-number JSON value.
-struct FileSystemAttributes {
-    std::optional<QJsonValue> freeSize;
-    std::optional<QJsonValue> totalSize;
-};
-
-class MacSystemReads {
-public:
-    virtual ~MacSystemReads();
-    // sysctlbyname semantics: with a null buffer, stores the value's size in *size; otherwise copies at most *size
-    // bytes into buffer and stores the count. False when the name is unknown or the call fails.
-    virtual bool sysctlByName(const char* name, void* buffer, std::size_t* size) const = 0;
-    virtual qint64 activeProcessorCount() const = 0;
-    virtual qint64 physicalMemory() const = 0;
-    virtual OperatingSystemVersion operatingSystemVersion() const = 0;
-    // None when the host statistics call fails.
-    virtual std::optional<VMStatistics64> hostVMStatistics64() const = 0;
-    virtual quint64 kernelPageSize() const = 0;
-    // The attributes of the file system holding the home folder; none when they cannot be read.
-    virtual std::optional<FileSystemAttributes> homeFileSystemAttributes() const = 0;
-    // A property of the first I/O-registry service of `className`; none when there is no such service or property.
-    virtual std::optional<QJsonValue> registryProperty(const QString& className, const QString& property) const = 0;
-};
-
-// The profile from the Mac's reads (chip name, Apple-silicon test, per-level cores, memory, free memory, home
-// volume, version "major.minor", bandwidth, ProRes, GPU cores).
-MachineProfile probeMachineProfile(const MacSystemReads& reads);
-
-// The text of a kernel value up to its first zero byte; none when its size cannot be read or is 0.
-std::optional<QString> readSysctlString(const MacSystemReads& reads, const char* name);
-// An 8-byte zero-filled read of a kernel value as a signed 64-bit number; none when the call fails.
-std::optional<qint64> readSysctlInt64(const MacSystemReads& reads, const char* name);
 
 // ---------------------------------------------------------------------------------------------------------------
 // This Linux machine.

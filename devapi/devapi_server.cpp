@@ -8,6 +8,7 @@
 #include "platform/defaults.h"
 #include "platform/main_executor.h"
 #include "platform/sock_diag.h"
+#include "platform/unique_fd.h"
 
 #include <QSocketNotifier>
 #include <QThread>
@@ -144,9 +145,11 @@ void DevAPIWorker::listen(quint16 port, ListenReport report)
     if (stopAcceptor_ < 0) return failed("watch connections on");
     // The listen queue is drained on a thread that does nothing else, so a flood of another user's connections
     // never waits for a request being answered, and the user's connections behind it are taken at once.
-    acceptor_ = std::thread([this, listener = listener_, stop = stopAcceptor_, listenAddress] {
-        acceptLoop(listener, stop, listenAddress);
-    });
+    for (int i = 0; i < acceptorCount(); ++i) {
+        acceptors_.emplace_back([this, listener = listener_, stop = stopAcceptor_, listenAddress] {
+            acceptLoop(listener, stop, listenAddress);
+        });
+    }
     port_ = port;
     report(true, QString());
 }
@@ -154,12 +157,32 @@ void DevAPIWorker::listen(quint16 port, ListenReport report)
 void DevAPIWorker::acceptLoop(int listener, int stop, sockaddr_storage listenAddress)
 {
     LoopbackPeerOwner peers;  // one per thread
+    // Each acceptor waits in an epoll set of its own: the listener exclusively (one waiting acceptor is woken per
+    // connection, not all of them), the stop knock for every one.
+    const UniqueFd waitSetFd(::epoll_create1(EPOLL_CLOEXEC));
+    const int waitSet = waitSetFd.get();
+    if (waitSet < 0) return;
+    epoll_event onListener{};
+    onListener.events = EPOLLIN | EPOLLEXCLUSIVE;
+    onListener.data.fd = listener;
+    epoll_event onStop{};
+    onStop.events = EPOLLIN;
+    onStop.data.fd = stop;
+    if (::epoll_ctl(waitSet, EPOLL_CTL_ADD, listener, &onListener) != 0 ||
+        ::epoll_ctl(waitSet, EPOLL_CTL_ADD, stop, &onStop) != 0)
+        return;
     for (;;) {
-        pollfd wait[2] = {{listener, POLLIN, 0}, {stop, POLLIN, 0}};
-        const int ready = ::poll(wait, 2, -1);
+        epoll_event events[2];
+        const int ready = ::epoll_wait(waitSet, events, 2, -1);
         if (ready < 0 && errno != EINTR) return;
-        if (wait[1].revents != 0) return;  // close()
-        if (ready <= 0 || (wait[0].revents & POLLIN) == 0) continue;
+        bool stopped = false;
+        bool incoming = false;
+        for (int i = 0; i < ready; ++i) {
+            stopped |= events[i].data.fd == stop;
+            incoming |= events[i].data.fd == listener;
+        }
+        if (stopped) return;  // close()
+        if (!incoming) continue;
         for (;;) {
             int fds[kAcceptBatch];
             sockaddr_storage addresses[kAcceptBatch];
@@ -240,10 +263,11 @@ void DevAPIWorker::admitHandedOver()
 void DevAPIWorker::close()
 {
     if (listener_ < 0) return;
-    if (acceptor_.joinable()) {
+    if (!acceptors_.empty()) {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = ::write(stopAcceptor_, &one, sizeof one);
-        acceptor_.join();
+        for (std::thread& acceptor : acceptors_) acceptor.join();
+        acceptors_.clear();
     }
     if (stopAcceptor_ >= 0) ::close(stopAcceptor_);
     stopAcceptor_ = -1;
@@ -518,6 +542,12 @@ DevAPIServer* DevAPIServer::shared()
 }
 
 void DevAPIServer::setSharedMaker(std::function<DevAPIServer&()> maker) { sharedMaker() = std::move(maker); }
+
+int DevAPIWorker::acceptorCount()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(processors / 2, 1U, 4U));
+}
 
 int DevAPIServer::listenBacklog()
 {

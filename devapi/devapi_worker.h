@@ -13,7 +13,8 @@
 // without finishing cannot keep others out. The listen queue (as long as the system allows) is drained by a thread
 // that does nothing else (acceptLoop): it takes a batch at a time, asks the kernel the owners of the whole batch at
 // once, resets another user's connection at once (SO_LINGER 0: nothing is sent, nothing waits) and hands the
-// user's over to the worker through an eventfd. A flood of another user's connections therefore never waits for
+// user's over to the worker through an eventfd. Up to four such threads (half the processors) take from the same
+// queue, each woken alone (EPOLLEXCLUSIVE), so another user's flood is refused faster than one processor could. A flood of another user's connections therefore never waits for
 // a request being answered, and costs the user's connection behind it little more than their accepts.
 // A report file is sent from the file itself (sendfile), at most kSendPerWake bytes per connection and wake-up,
 // through a send buffer of fixed size: a client that does not read costs one descriptor and that buffer.
@@ -52,6 +53,9 @@ public:
     void listen(quint16 port, ListenReport report);
     // Closes the listener; open connections finish their one request.
     void close();
+
+    // How many threads drain the listen queue: half the processors, one to four.
+    static int acceptorCount();
 
 private:
     enum class Phase { reading, writing, draining };
@@ -103,9 +107,9 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     QTimer* deadlineTimer_ = nullptr;
     int listener_ = -1;
-    int stopAcceptor_ = -1;  // an eventfd: knocked on to end the acceptor
-    int wake_ = -1;          // an eventfd in the epoll set: the acceptor handed connections over
-    std::thread acceptor_;
+    int stopAcceptor_ = -1;  // an eventfd: knocked on to end the acceptors
+    int wake_ = -1;          // an eventfd in the epoll set: an acceptor handed connections over
+    std::vector<std::thread> acceptors_;
     std::mutex handedOverMutex_;
     std::deque<int> handedOver_;  // the user's connections accepted and not yet taken over, oldest first
     QTimer* admitLater_ = nullptr;

@@ -19,6 +19,8 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tc {
 
 TrayController::TrayController(AppModeManager& appMode, NavigationCoordinator& navigation, QObject* parent)
@@ -128,9 +130,9 @@ QWidget* TrayController::buildPopover(int maxHeight)
     if (panelInputs_) {
         auto* panel = new MenuBarPanelView(*panelInputs_, selectedTab_, popup);
         connect(panel, &MenuBarPanelView::selectedTabChanged, this, [this](MonitorTab tab) { selectedTab_ = tab; });
-        connect(panel, &MenuBarPanelView::sizeChanged, popup, [popup] {
+        connect(panel, &MenuBarPanelView::sizeChanged, popup, [this, popup] {
             popup->adjustSize();
-            keepOnScreen(popup);
+            if (popup == popover_) placePopover();
         });
         connect(panel, &MenuBarPanelView::leftForTheWindow, popup, &QWidget::close);
         panel->setMaximumPanelHeight(maxHeight);
@@ -140,16 +142,91 @@ QWidget* TrayController::buildPopover(int maxHeight)
     return popup;
 }
 
-void TrayController::keepOnScreen(QWidget* popup, QScreen* screen)
+namespace {
+
+enum class BarEdge { top, bottom, left, right };
+
+// The screen edge of the bar that holds the anchor: the edge whose reserved strip (the screen less its available
+// area) holds the anchor's centre, else the edge nearest to the anchor, a top or bottom one on a tie (a corner).
+BarEdge barEdge(const QRect& anchor, const QRect& screen, const QRect& available)
 {
-    if (!screen) screen = QApplication::screenAt(popup->geometry().center());
-    if (!screen) screen = popup->screen();
+    const QPoint c = anchor.center();
+    if (c.y() > available.bottom()) return BarEdge::bottom;
+    if (c.y() < available.top()) return BarEdge::top;
+    if (c.x() < available.left()) return BarEdge::left;
+    if (c.x() > available.right()) return BarEdge::right;
+    const int top = anchor.top() - screen.top(), bottom = screen.bottom() - anchor.bottom();
+    const int left = anchor.left() - screen.left(), right = screen.right() - anchor.right();
+    const int nearest = std::min({top, bottom, left, right});
+    if (nearest == bottom) return BarEdge::bottom;
+    if (nearest == top) return BarEdge::top;
+    return nearest == left ? BarEdge::left : BarEdge::right;
+}
+
+// What the panel keeps clear of: the icon; for a point (the pointer, when the tray tells no icon place) the bar
+// it is on, taken as twice the point's distance from the bar's edge thick.
+QRect clearOf(const QRect& anchor, BarEdge edge, const QRect& screen)
+{
+    if (anchor.width() > 1 || anchor.height() > 1) return anchor;
+    const QPoint p = anchor.topLeft();
+    switch (edge) {
+    case BarEdge::bottom: return QRect(QPoint(p.x(), screen.bottom() - 2 * (screen.bottom() - p.y())), p);
+    case BarEdge::top: return QRect(QPoint(p.x(), screen.top()), QPoint(p.x(), p.y() + (p.y() - screen.top())));
+    case BarEdge::left: return QRect(QPoint(screen.left(), p.y()), QPoint(p.x() + (p.x() - screen.left()), p.y()));
+    case BarEdge::right: return QRect(QPoint(screen.right() - 2 * (screen.right() - p.x()), p.y()), p);
+    }
+    return anchor;
+}
+
+}  // namespace
+
+QRect trayPanelRoom(const QRect& icon, const QRect& screen, const QRect& available, int gap)
+{
+    const BarEdge edge = barEdge(icon, screen, available);
+    const QRect anchor = clearOf(icon, edge, screen);
+    QRect room = available;
+    switch (edge) {
+    case BarEdge::bottom: room.setBottom(std::min(available.bottom(), anchor.top() - 1 - gap)); break;
+    case BarEdge::top: room.setTop(std::max(available.top(), anchor.bottom() + 1 + gap)); break;
+    case BarEdge::left: room.setLeft(std::max(available.left(), anchor.right() + 1 + gap)); break;
+    case BarEdge::right: room.setRight(std::min(available.right(), anchor.left() - 1 - gap)); break;
+    }
+    return room.isValid() ? room : available;  // an anchor outside every bar: the whole area
+}
+
+QRect trayPanelPlace(const QSize& panel, const QRect& anchor, const QRect& screen, const QRect& available, int gap)
+{
+    const QRect room = trayPanelRoom(anchor, screen, available, gap);
+    const BarEdge edge = barEdge(anchor, screen, available);
+    const QSize size = panel.boundedTo(room.size());
+    const auto clampInto = [](int at, int length, int from, int to) {
+        return std::clamp(at, from, std::max(from, to + 1 - length));
+    };
+    QPoint at;
+    switch (edge) {
+    case BarEdge::bottom:
+    case BarEdge::top:
+        // Along the bar: the panel's leading edge at the icon's, moved back in where it would stand out.
+        at.setX(clampInto(anchor.left(), size.width(), room.left(), room.right()));
+        at.setY(edge == BarEdge::bottom ? room.bottom() + 1 - size.height() : room.top());
+        break;
+    case BarEdge::left:
+    case BarEdge::right:
+        at.setY(clampInto(anchor.top(), size.height(), room.top(), room.bottom()));
+        at.setX(edge == BarEdge::right ? room.right() + 1 - size.width() : room.left());
+        break;
+    }
+    return QRect(at, size);
+}
+
+void TrayController::placePopover()
+{
+    if (!popover_) return;
+    QScreen* screen = popoverScreen_ ? popoverScreen_.data() : QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    QPoint at = popup->pos();
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - popup->width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - popup->height())));
-    if (at != popup->pos()) popup->move(at);
+    const QRect place =
+        trayPanelPlace(popover_->size(), popoverAnchor_, screen->geometry(), screen->availableGeometry());
+    if (place.topLeft() != popover_->pos()) popover_->move(place.topLeft());
 }
 
 void TrayController::togglePopover()
@@ -159,14 +236,17 @@ void TrayController::togglePopover()
         popover_->close();
         return;
     }
-    const QRect anchor = icon_->geometry();
-    QPoint at = anchor.isValid() && !anchor.isEmpty() ? anchor.bottomLeft() : QCursor::pos();
-    QScreen* screen = QApplication::screenAt(at);
+    // The icon's place when the tray tells it, else the pointer's, which has just clicked the icon.
+    const QRect icon = icon_->geometry();
+    popoverAnchor_ = icon.isValid() && !icon.isEmpty() ? icon : QRect(QCursor::pos(), QSize(1, 1));
+    QScreen* screen = QApplication::screenAt(popoverAnchor_.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    // The panel is never higher than the screen it opens on: its rows scroll, its tab bar stays in sight.
-    popover_ = buildPopover(screen ? screen->availableGeometry().height() : 0);
-    popover_->move(at);
-    keepOnScreen(popover_, screen);
+    popoverScreen_ = screen;
+    // The panel is never higher than the room beside the tray: its rows scroll, its tab bar stays in sight.
+    const QRect room =
+        screen ? trayPanelRoom(popoverAnchor_, screen->geometry(), screen->availableGeometry()) : QRect();
+    popover_ = buildPopover(room.height());
+    placePopover();
     popover_->show();
     popover_->activateWindow();
 }

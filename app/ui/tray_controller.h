@@ -26,6 +26,16 @@ class StatusItemFeed;
 // light and on a dark panel alike.
 QImage trayIconImage(const QString& symbol, const QColor& ink);
 
+// Where the tray panel goes: beside the tray icon it opened from (`anchor`, in screen coordinates; a 1 × 1 anchor
+// is the pointer's place, when the tray tells none), on the screen's side of the bar the icon is in: above a bottom
+// bar, below a top bar, to the right of a left bar and to the left of a right bar. The bar's edge is the one whose
+// room the bar reserves (`screen` less `available`) holding the anchor, else the screen edge nearest to it. The
+// panel lines up with the icon along the bar, `gap` off it (off the bar, for the pointer), inside the available
+// area, never over the anchor, and at most the size of that room (trayPanelRoom).
+QRect trayPanelPlace(const QSize& panel, const QRect& anchor, const QRect& screen, const QRect& available, int gap = 4);
+// The room beside the anchor within the available area the panel may fill (its largest size).
+QRect trayPanelRoom(const QRect& anchor, const QRect& screen, const QRect& available, int gap = 4);
+
 class TrayController : public QObject {
     Q_OBJECT
 public:
@@ -60,8 +70,8 @@ public:
 private:
     // The popover with the panel, at most `maxHeight` high (0: no limit).
     QWidget* buildPopover(int maxHeight);
-    // Moves the popover inside `screen` (none: the screen it stands on), e.g. after its height changed.
-    static void keepOnScreen(QWidget* popup, QScreen* screen = nullptr);
+    // Places the popover beside the anchor it opened from (e.g. again after its height changed).
+    void placePopover();
 
     AppModeManager& appMode_;
     NavigationCoordinator& navigation_;
@@ -73,6 +83,8 @@ private:
     std::optional<QString> value_;
     MetricLevel level_{};
     QPointer<QWidget> popover_;
+    QRect popoverAnchor_;              // the icon (or the pointer) the popover opened from
+    QPointer<QScreen> popoverScreen_;  // the screen it opened on
     std::optional<MonitoringInputs> panelInputs_;
     MonitorTab selectedTab_ = MonitorTab::overview;
 };

@@ -92,16 +92,6 @@ std::optional<std::pair<int, QByteArray>> http(const char* method, const char* p
     return std::make_pair(answer.mid(9, 3).toInt(), answer.mid(headEnd + 4));
 }
 
-long residentKib(pid_t pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
 // The storage report's finishedAt, empty while there is none.
 QString reportTime()
 {
@@ -193,7 +183,7 @@ int measureInside()
         return 4;
     }
     sleepSeconds(settle);
-    std::printf("before %ld\n", residentKib(pid));
+    std::printf("before %ld\n", bench::residentKib(pid));
     QString last = reportTime();
     for (int scan = 1; scan <= scans; ++scan) {
         const auto start = Clock::now();
@@ -215,7 +205,7 @@ int measureInside()
         last = now;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         sleepSeconds(2);
-        std::printf("scan %d %ld %.1f\n", scan, residentKib(pid), seconds);
+        std::printf("scan %d %ld %.1f\n", scan, bench::residentKib(pid), seconds);
         std::fflush(stdout);
     }
     stop();

@@ -162,6 +162,7 @@ void BM_IdleApplication(benchmark::State& state, bool guide)
         }
         std::this_thread::sleep_for(std::chrono::duration<double>(settle));
         const std::optional<unsigned long long> before = program.exited() ? std::nullopt : cpuTicks(program.pid());
+        const long residentBefore = bench::residentKib(program.pid());
         const std::set<QString> atStart = threadIds(program.pid());
         std::set<QString> appeared;
         const auto end =
@@ -175,6 +176,7 @@ void BM_IdleApplication(benchmark::State& state, bool guide)
         }
         const std::size_t threadsAtEnd = threadIds(program.pid()).size();
         const std::optional<unsigned long long> after = program.exited() ? std::nullopt : cpuTicks(program.pid());
+        const long residentAfter = bench::residentKib(program.pid());
         if (!before || !after) {
             const std::string why = "the program ended early: " + tail(log).toStdString();
             state.SkipWithError(why.c_str());
@@ -186,6 +188,8 @@ void BM_IdleApplication(benchmark::State& state, bool guide)
         state.counters["cpu_percent"] = 100.0 * cpuSeconds / window;
         state.counters["new_threads"] = double(appeared.size());
         state.counters["threads"] = double(threadsAtEnd);
+        state.counters["rss_start_kib"] = double(residentBefore);
+        state.counters["rss_end_kib"] = double(residentAfter);
     }
 }
 BENCHMARK_CAPTURE(BM_IdleApplication, dashboard, false)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);

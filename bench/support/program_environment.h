@@ -7,9 +7,12 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QFile>
+#include <QString>
 
 #include <cstdlib>
 #include <vector>
+#include <sys/types.h>
 
 extern char** environ;
 
@@ -23,6 +26,17 @@ inline double positiveSetting(const char* name, double fallback)
     char* end = nullptr;
     const double v = std::strtod(text, &end);
     return end && *end == '\0' && v > 0 ? v : fallback;
+}
+
+// The resident size of process pid (VmRSS) in KiB, or -1 when it cannot be read.
+inline long residentKib(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
 struct ProgramFolders {

@@ -143,6 +143,9 @@ public:
     // a pid reused meanwhile by another program is never hit. This application itself is always refused.
     // Reads /proc: call off the main thread (execute does).
     bool quitApp(const QString& bundleId, std::optional<qint32> pid = std::nullopt) const;
+    // Waits, at most `timeoutMs`, for a process asked to quit to end: true once it is gone. Blocks: off the main
+    // thread. False without a terminator.
+    bool waitForAppEnd(qint32 pid, int timeoutMs) const;
     // The desktop's own tools stand for the other platform's: its system monitor for the activity monitor, its
     // network and power settings pages for those panes (DesktopTools). Other panes and the storage settings
     // have none here: false, nothing opened. settingsPaneUrl() (quick_win_tables.h) gives a pane's address.

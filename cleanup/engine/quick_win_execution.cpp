@@ -461,6 +461,11 @@ bool QuickWinEngine::quitApp(const QString& bundleId, std::optional<qint32> pid)
     return quitAppWith(services_, bundleId, pid);
 }
 
+bool QuickWinEngine::waitForAppEnd(qint32 pid, int timeoutMs) const
+{
+    return services_.terminator && services_.terminator->waitForEnd(pid, timeoutMs);
+}
+
 bool isOwnProcess(const QuickWinServices& services, qint64 pid)
 {
     return pid > 0 && (pid == qint64(::getpid()) || pid == services.ownPid);

@@ -6,7 +6,6 @@
 #include "core/format.h"
 #include "core/logger.h"
 #include "core/trash_texts.h"
-#include "core/security/plist_reader.h"
 #include "platform/off_main.h"
 #include "platform/path_text.h"
 #include "platform/process.h"
@@ -51,25 +50,10 @@ QStringList listNames(const QString& folder)
     return names;
 }
 
-bool isDirectory(const QString& path)
-{
-    struct stat st {};
-    return ::stat(pathBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 void insertBoth(QSet<QString>& set, const QString& id)
 {
     set.insert(id.toLower());
     set.insert(id);
-}
-
-void addBundle(QSet<QString>& set, const QString& bundlePath)
-{
-    const auto dict = plist::readTopDictionary(bundlePath + QStringLiteral("/Contents/Info.plist"));
-    if (!dict) return;
-    const auto it = dict->find(QStringLiteral("CFBundleIdentifier"));
-    if (it == dict->end() || it->second.kind != plist::Value::Kind::text || it->second.text.isEmpty()) return;
-    insertBoth(set, it->second.text);
 }
 
 bool containsId(const QSet<QString>& installed, const QString& id)
@@ -106,8 +90,6 @@ OrphanScannerEnvironment OrphanScannerEnvironment::forPlaces(const ToolEnvironme
     while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
     env.home = home;
     env.libraryFolders = false;  // a Linux home has no Library folder; its programs keep their data below
-    // No application bundle folders here: installed programs are those of dpkg, Flatpak, Snap and the running ones.
-    env.applicationFolders = {};
     env.xdgDataFolder = tools.dataHome();
     env.xdgConfigFolder = tools.configHome();
     env.xdgCacheFolder = tools.cacheHome();
@@ -236,18 +218,6 @@ OrphanScanner::InstalledPrograms OrphanScanner::installedPrograms() const
 {
     InstalledPrograms programs;
     QSet<QString>& set = programs.bundleIds;
-    for (const QString& folder : env_.applicationFolders) {
-        for (const QString& name : listNames(folder)) {
-            const QString path = folder + QLatin1Char('/') + name;
-            if (name.endsWith(QStringLiteral(".app"))) {
-                addBundle(set, path);
-            } else if (isDirectory(path)) {
-                // Applications kept one folder deeper (a vendor's folder) count as installed too.
-                for (const QString& inner : listNames(path))
-                    if (inner.endsWith(QStringLiteral(".app"))) addBundle(set, path + QLatin1Char('/') + inner);
-            }
-        }
-    }
     programs.flatpak = readFlatpakRecords(env_.packages, env_.runner);
     for (const QString& id : programs.flatpak.installed) insertBoth(set, id);
     programs.snap = readSnapRecords(env_.packages);

@@ -47,7 +47,6 @@ class Workspace;
 struct OrphanScannerEnvironment {
     QString home;                          // the user's home folder, no trailing slash
     bool libraryFolders = true;            // judge the macOS Library locations below home (system(): false)
-    QStringList applicationFolders;        // "*.app" bundles (one subfolder deep); none on Linux (system())
     QString xdgDataFolder;                 // $XDG_DATA_HOME: judged as Application Support, by dpkg's records
     QString xdgConfigFolder;               // $XDG_CONFIG_HOME: judged as Preferences, by dpkg's records
     QString xdgCacheFolder;                // $XDG_CACHE_HOME: judged as Caches, by dpkg's records

@@ -26,24 +26,6 @@ FullDiskAccessProbe::~FullDiskAccessProbe() = default;
 
 bool HomeListingProbe::probe() const { return canListFolder(home_); }
 
-bool ProtectedFoldersProbe::probe() const
-{
-    for (const char* sub : {"/Library/Mail", "/Library/Messages", "/Library/Safari"}) {
-        const QString path = home_ + QString::fromLatin1(sub);
-        if (QFileInfo::exists(path) && canListFolder(path)) return true;
-    }
-    return false;
-}
-
-bool MailSafariFoldersProbe::probe() const
-{
-    for (const char* sub : {"/Library/Mail", "/Library/Safari"}) {
-        const QString path = home_ + QString::fromLatin1(sub);
-        if (QFileInfo::exists(path) && canListFolder(path)) return true;
-    }
-    return false;
-}
-
 FolderBookmarks::~FolderBookmarks() = default;
 
 std::variant<QByteArray, FolderBookmarks::Failure> PathBookmarks::create(const QString& folderPath) const

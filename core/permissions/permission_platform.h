@@ -32,28 +32,6 @@ private:
     QString home_;
 };
 
-// The macOS rule: granted when one of ~/Library/Mail, ~/Library/Messages, ~/Library/Safari (in this order) exists
-// and can be listed.
-class ProtectedFoldersProbe final : public FullDiskAccessProbe {
-public:
-    explicit ProtectedFoldersProbe(QString home) : home_(std::move(home)) {}
-    bool probe() const override;
-
-private:
-    QString home_;
-};
-
-// The rule of the privacy screen: granted when ~/Library/Mail or ~/Library/Safari (in this order) exists and can be
-// listed.
-class MailSafariFoldersProbe final : public FullDiskAccessProbe {
-public:
-    explicit MailSafariFoldersProbe(QString home) : home_(std::move(home)) {}
-    bool probe() const override;
-
-private:
-    QString home_;
-};
-
 // Persistent references to folders the user picked.
 class FolderBookmarks {
 public:

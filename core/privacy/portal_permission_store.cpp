@@ -15,7 +15,7 @@ namespace tc {
 
 namespace {
 
-using Service = TCCDatabaseReader::Service;
+using Service = PermissionGrants::Service;
 using Grants = QMap<QString, QStringList>;  // application id -> its permission values
 
 const QString kStoreInterface = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
@@ -72,10 +72,10 @@ struct StoreCall {
     }
 };
 
-TCCDatabaseReader::ReadResult failed(const QString& why)
+PermissionGrants::ReadResult failed(const QString& why)
 {
-    TCCDatabaseReader::ReadResult result;
-    result.error = TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::storeFailed, why};
+    PermissionGrants::ReadResult result;
+    result.error = PermissionGrants::ReadError{PermissionGrants::ReadError::Kind::storeFailed, why};
     return result;
 }
 
@@ -95,7 +95,7 @@ bool PortalPermissionStore::checkDatabaseAccess() const
     return activatable.isValid() && activatable.value().contains(name);
 }
 
-TCCDatabaseReader::ReadResult PortalPermissionStore::readService(Service service) const
+PermissionGrants::ReadResult PortalPermissionStore::readService(Service service) const
 {
     struct Resource {
         QString table;
@@ -114,8 +114,8 @@ TCCDatabaseReader::ReadResult PortalPermissionStore::readService(Service service
         resources = {{QStringLiteral("screenshot"), QStringLiteral("screenshot")}, {QStringLiteral("screencast"), {}}};
         break;
     default: {
-        TCCDatabaseReader::ReadResult result;
-        result.error = TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::notRecorded, {}};
+        PermissionGrants::ReadResult result;
+        result.error = PermissionGrants::ReadError{PermissionGrants::ReadError::Kind::notRecorded, {}};
         return result;
     }
     }
@@ -142,10 +142,10 @@ TCCDatabaseReader::ReadResult PortalPermissionStore::readService(Service service
         }
     }
 
-    TCCDatabaseReader::ReadResult result;
-    result.source = TCCDatabaseReader::ReadResult::DataSource::userDatabase;
+    PermissionGrants::ReadResult result;
+    result.source = PermissionGrants::ReadResult::DataSource::userDatabase;
     for (const auto& [appId, isAllowed] : merged) {
-        TCCDatabaseReader::AppEntry entry;
+        PermissionGrants::AppEntry entry;
         entry.bundleIdentifier = appId;
         const auto installed = workspace_.applicationForBundleIdentifier(appId);
         if (installed && installed->name) {

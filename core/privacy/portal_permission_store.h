@@ -15,7 +15,7 @@
 //
 // Calls block (at most the timeout each): use it off the main thread.
 
-#include "core/privacy/tcc_database_reader.h"
+#include "core/privacy/permission_grants.h"
 
 #include <QDBusConnection>
 
@@ -33,7 +33,7 @@ public:
 
     // True when the store runs on the bus or the bus can start it.
     bool checkDatabaseAccess() const override;
-    TCCDatabaseReader::ReadResult readService(TCCDatabaseReader::Service service) const override;
+    PermissionGrants::ReadResult readService(PermissionGrants::Service service) const override;
 
 private:
     QDBusConnection bus_;

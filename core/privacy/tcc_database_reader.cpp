@@ -2,7 +2,6 @@
 
 #include "platform/path_text.h"
 #include "platform/error_text.h"
-#include "platform/paths.h"
 #include "platform/workspace.h"
 
 #include <QFile>
@@ -12,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <utility>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,37 +27,23 @@ const char* const kQuery = "    SELECT client, auth_value, last_modified\n"
                            "    WHERE service = ?\n"
                            "    ORDER BY client ASC";
 
-struct ServiceRow {
-    TCCDatabaseReader::Service service;
-    const char* raw;
-    const char* name;
-};
-
 using S = TCCDatabaseReader::Service;
-constexpr std::array<ServiceRow, 14> kServices{{
-    {S::camera, "kTCCServiceCamera", "Camera"},
-    {S::microphone, "kTCCServiceMicrophone", "Microphone"},
-    {S::location, "kTCCServiceLocation", "Location"},
-    {S::contacts, "kTCCServiceAddressBook", "Contacts"},
-    {S::calendar, "kTCCServiceCalendar", "Calendar"},
-    {S::reminders, "kTCCServiceReminders", "Reminders"},
-    {S::photos, "kTCCServicePhotos", "Photos"},
-    {S::fullDiskAccess, "kTCCServiceSystemPolicyAllFiles", "Full Disk Access"},
-    {S::accessibility, "kTCCServiceAccessibility", "Accessibility"},
-    {S::screenRecording, "kTCCServiceScreenCapture", "Screen Recording"},
-    {S::automation, "kTCCServiceAppleEvents", "Automation"},
-    {S::inputMonitoring, "kTCCServiceListenEvent", "Input Monitoring"},
-    {S::speechRecognition, "kTCCServiceSpeechRecognition", "Speech Recognition"},
-    {S::developerTools, "kTCCServiceDeveloperTool", "Developer Tools"},
+constexpr std::array<std::pair<S, const char*>, 14> kRawServices{{
+    {S::camera, "kTCCServiceCamera"},
+    {S::microphone, "kTCCServiceMicrophone"},
+    {S::location, "kTCCServiceLocation"},
+    {S::contacts, "kTCCServiceAddressBook"},
+    {S::calendar, "kTCCServiceCalendar"},
+    {S::reminders, "kTCCServiceReminders"},
+    {S::photos, "kTCCServicePhotos"},
+    {S::fullDiskAccess, "kTCCServiceSystemPolicyAllFiles"},
+    {S::accessibility, "kTCCServiceAccessibility"},
+    {S::screenRecording, "kTCCServiceScreenCapture"},
+    {S::automation, "kTCCServiceAppleEvents"},
+    {S::inputMonitoring, "kTCCServiceListenEvent"},
+    {S::speechRecognition, "kTCCServiceSpeechRecognition"},
+    {S::developerTools, "kTCCServiceDeveloperTool"},
 }};
-
-const ServiceRow& rowOf(S service)
-{
-    for (const auto& row : kServices) {
-        if (row.service == service) return row;
-    }
-    return kServices[0];
-}
 
 const char* yesNo(bool b) { return b ? "true" : "false"; }
 
@@ -81,56 +67,25 @@ struct Connection {
 
 }  // namespace
 
-const std::vector<TCCDatabaseReader::Service>& TCCDatabaseReader::allServices()
+QString TCCDatabaseReader::rawValue(Service service)
 {
-    static const std::vector<Service>& all = *new std::vector<Service>([] {
-        std::vector<Service> v;
-        for (const auto& row : kServices) v.push_back(row.service);
-        return v;
-    }());
-    return all;
+    for (const auto& [s, raw] : kRawServices) {
+        if (s == service) return QString::fromLatin1(raw);
+    }
+    return {};
 }
-
-QString TCCDatabaseReader::rawValue(Service service) { return QString::fromLatin1(rowOf(service).raw); }
 
 std::optional<TCCDatabaseReader::Service> TCCDatabaseReader::serviceFromRawValue(const QString& raw)
 {
-    for (const auto& row : kServices) {
-        if (raw == QLatin1StringView(row.raw)) return row.service;
+    for (const auto& [service, text] : kRawServices) {
+        if (raw == QLatin1StringView(text)) return service;
     }
     return std::nullopt;
-}
-
-QString TCCDatabaseReader::displayName(Service service) { return QString::fromLatin1(rowOf(service).name); }
-
-QString TCCDatabaseReader::ReadError::description() const
-{
-    switch (kind) {
-    case Kind::databaseOpenFailed: return QStringLiteral("Failed to open TCC database: ") + message;
-    case Kind::queryFailed: return QStringLiteral("Failed to query TCC database: ") + message;
-    case Kind::unknownError: return QStringLiteral("Unknown error: ") + message;
-    case Kind::fullDiskAccessRequired: return QStringLiteral("Full Disk Access is required to read permission data");
-    case Kind::databaseNotFound: return QStringLiteral("TCC database not found");
-    case Kind::notRecorded:
-        return QStringLiteral("This system keeps no record of which applications hold this permission");
-    case Kind::storeFailed: return QStringLiteral("The permission store did not answer: ") + message;
-    }
-    return {};
 }
 
 TCCDatabaseReader::TCCDatabaseReader(QString userDatabasePath, QString systemDatabasePath, const Workspace& workspace)
     : userPath_(std::move(userDatabasePath)), systemPath_(std::move(systemDatabasePath)), workspace_(workspace)
 {}
-
-QString TCCDatabaseReader::defaultUserDatabasePath(const Paths& paths)
-{
-    return paths.home() + QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db");
-}
-
-QString TCCDatabaseReader::defaultSystemDatabasePath()
-{
-    return QStringLiteral("/Library/Application Support/com.apple.TCC/TCC.db");
-}
 
 bool TCCDatabaseReader::checkDatabaseAccess() const
 {
@@ -278,17 +233,6 @@ TCCDatabaseReader::ReadResult TCCDatabaseReader::readService(Service service) co
     return result;
 }
 
-TCCDatabaseReader::AccessResult TCCDatabaseReader::splitByAccess(ReadResult read)
-{
-    AccessResult out;
-    if (read.error) {
-        out.error = read.error;
-        return out;
-    }
-    for (auto& e : read.apps) (e.isAllowed ? out.allowed : out.denied).push_back(std::move(e));
-    return out;
-}
-
 TCCDatabaseReader::AccessResult TCCDatabaseReader::readServiceByAccess(Service service) const
 {
     return splitByAccess(readService(service));
@@ -319,36 +263,6 @@ std::optional<QString> TCCDatabaseReader::clientIcon(const QString& client) cons
     if (const auto app = workspace_.applicationForBundleIdentifier(client)) return app->icon;
     if (client.startsWith(u'/') && QFileInfo::exists(client)) return client;
     return std::nullopt;
-}
-
-PermissionGrantReader::~PermissionGrantReader() = default;
-
-TCCDatabaseReader::AccessResult PermissionGrantReader::readServiceByAccess(TCCDatabaseReader::Service service) const
-{
-    return TCCDatabaseReader::splitByAccess(readService(service));
-}
-
-Task<bool> checkDatabaseAccessAsync(std::shared_ptr<const TCCDatabaseReader> reader)
-{
-    auto work = [reader](const CancelProbe&) { return reader->checkDatabaseAccess(); };
-    const bool result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
-    co_return result;
-}
-
-Task<TCCDatabaseReader::ReadResult> readServiceAsync(std::shared_ptr<const TCCDatabaseReader> reader,
-                                                     TCCDatabaseReader::Service service)
-{
-    auto work = [reader, service](const CancelProbe&) { return reader->readService(service); };
-    TCCDatabaseReader::ReadResult result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
-    co_return result;
-}
-
-Task<TCCDatabaseReader::AccessResult> readServiceByAccessAsync(std::shared_ptr<const TCCDatabaseReader> reader,
-                                                               TCCDatabaseReader::Service service)
-{
-    auto work = [reader, service](const CancelProbe&) { return reader->readServiceByAccess(service); };
-    TCCDatabaseReader::AccessResult result = co_await runOffMainCancellable(QoS::userInitiated, std::move(work));
-    co_return result;
 }
 
 }  // namespace tc

@@ -61,10 +61,10 @@ std::optional<QString> SecurityFeature::lastUpdatedRelativeText(const QDateTime&
 
 const QStringList& SecurityStatus::criticalTechnicalNames()
 {
-    // The Mac's two, and what stands in their place on Linux: the mandatory access control and Secure Boot.
-    static const QStringList& names = *new QStringList{
-        QStringLiteral("Gatekeeper"), QStringLiteral("System Integrity Protection"), QStringLiteral("AppArmor"),
-        QStringLiteral("SELinux"),    QStringLiteral("Mandatory access control"),    QStringLiteral("Secure Boot")};
+    // The mandatory access control (whichever is in force) and Secure Boot.
+    static const QStringList& names =
+        *new QStringList{QStringLiteral("AppArmor"), QStringLiteral("SELinux"), QStringLiteral("Mandatory access control"),
+                         QStringLiteral("Secure Boot")};
     return names;
 }
 

@@ -83,15 +83,6 @@ Task<std::optional<QString>> exportSystemDiagnosticBundle()
     co_return archive;
 }
 
-std::shared_ptr<const TCCDatabaseReader> sharedTCCDatabaseReader()
-{
-    static const std::shared_ptr<const TCCDatabaseReader>* const reader =
-        new std::shared_ptr<const TCCDatabaseReader>(std::make_shared<TCCDatabaseReader>(
-            TCCDatabaseReader::defaultUserDatabasePath(Paths::system()), TCCDatabaseReader::defaultSystemDatabasePath(),
-            DesktopWorkspace::shared()));
-    return *reader;
-}
-
 Task<void> runDiagnosticSmoke(std::function<void(const QString&)> print)
 {
     const std::optional<QString> archive = co_await exportSystemDiagnosticBundle();

@@ -5,7 +5,6 @@
 // program's diagnostic smoke. Main thread.
 
 #include "core/diagnostics/diagnostic_bundle.h"
-#include "core/privacy/tcc_database_reader.h"
 #include "telemetry/records/domain_records.h"
 
 #include <functional>
@@ -31,9 +30,6 @@ Task<DiagnosticBundle> collectSystemDiagnosticBundle();
 // Collects a bundle and zips it in this process's private temporary folder with the real zip, then keeps the archive
 // in <appDataDir>/Diagnostics. The kept archive's path, or none on failure.
 Task<std::optional<QString>> exportSystemDiagnosticBundle();
-
-// The reader of this user's privacy databases (home path and the machine path), with the desktop workspace.
-std::shared_ptr<const TCCDatabaseReader> sharedTCCDatabaseReader();
 
 // For the interim program: exports a bundle and runs the six security checks, printing
 // "Diagnostic archive: <path>" (or "Diagnostic archive: failed") and "Security: <summary>" through `print`.

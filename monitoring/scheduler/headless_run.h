@@ -11,6 +11,8 @@ namespace tc {
 class JobCenter;
 
 inline constexpr const char* kRunScheduledJobsSwitch = "--run-scheduled-jobs";
+// The background agent's name: the name of its systemd units (SystemdUserAgent's label).
+inline constexpr const char* kSchedulerAgentLabel = "com.morvavandel.TesmirControl.scheduler";
 
 // The quit handling of a headless run: cancels every job of `jobs`, then calls exitLoop(0).
 std::function<void()> headlessQuitHandler(JobCenter& jobs, std::function<void(int)> exitLoop);

@@ -91,7 +91,7 @@ JobScheduler& JobScheduler::shared()
         for (const auto& [name, value] : ToolEnvironment::system().toolVariables())
             if (LaunchAgent::environmentAssignment(name, value)) environment.emplace_back(name, value);
         auto* agent = new LaunchAgent(paths.systemdUserDir(), paths.runtimeDir(), systemCommandRunner(),
-                                      QString::fromLatin1(launchd::kAgentLabel), std::move(environment));
+                                      QString::fromLatin1(kSchedulerAgentLabel), std::move(environment));
         // The lock files sit in the runtime folder, which both the window and the timer's service see.
         const QString lockFolder = paths.lockDir();
         Services services{UserDefaults::standard(),

@@ -23,7 +23,7 @@
 //  - The background agent is installed and removed off the main thread, in request order; a failed
 //    install turns the setting back off.
 
-#include "monitoring/scheduler/launch_agent.h"
+#include "monitoring/scheduler/systemd_user_agent.h"
 #include "monitoring/scheduler/schedule_types.h"
 #include "platform/process_lock.h"
 #include "platform/defaults_backup.h"

@@ -26,7 +26,7 @@ QByteArray agentPropertyList(const QString& executable, const QString& label)
     xml += QStringLiteral("\t<key>ProcessType</key>\n\t<string>Background</string>\n");
     xml += QStringLiteral("\t<key>ProgramArguments</key>\n\t<array>\n");
     xml += QStringLiteral("\t\t<string>%1</string>\n").arg(xmlEscape(executable));
-    xml += QStringLiteral("\t\t<string>%1</string>\n").arg(QString::fromLatin1(kHeadlessSwitch));
+    xml += QStringLiteral("\t\t<string>%1</string>\n").arg(QString::fromLatin1(kRunScheduledJobsSwitch));
     xml += QStringLiteral("\t</array>\n");
     xml += QStringLiteral("\t<key>RunAtLoad</key>\n\t<false/>\n");
     xml += QStringLiteral("\t<key>StartInterval</key>\n\t<integer>%1</integer>\n").arg(kStartIntervalSeconds);

@@ -25,31 +25,7 @@ QStringList words(const QString& line)
     return line.split(blanks, Qt::SkipEmptyParts);
 }
 
-// A decimal 64-bit integer with an optional sign; 0 when not one.
-qint64 decimalOrZero(const QString& text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? value : 0;
-}
-
-std::optional<qint32> decimal32(const QString& text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok) return std::nullopt;
-    return qint32(value);
-}
-
-QString trimmedSpaces(QString text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start))) ++start;
-    while (end > start && blank(text.at(end - 1))) --end;
-    return text.mid(start, end - start);
-}
+}  // namespace
 
 bool isSkippedIPv4Neighbour(const QString& ip)
 {
@@ -57,7 +33,7 @@ bool isSkippedIPv4Neighbour(const QString& ip)
            ip == QLatin1String("127.0.0.1") || ip == QLatin1String("255.255.255.255");
 }
 
-const QStringList& macOSExclusions()
+const QStringList& otherPlatformLinkKinds()
 {
     static const QStringList& list =
         *new QStringList{QStringLiteral("utun"), QStringLiteral("awdl"), QStringLiteral("llw"), QStringLiteral("ipsec"),
@@ -65,11 +41,9 @@ const QStringList& macOSExclusions()
     return list;
 }
 
-}  // namespace
-
 QStringList defaultInterfaceExclusions()
 {
-    QStringList list = macOSExclusions();
+    QStringList list = otherPlatformLinkKinds();
     list << QStringLiteral("tun") << QStringLiteral("tap") << QStringLiteral("wg") << QStringLiteral("docker")
          << QStringLiteral("br-") << QStringLiteral("veth") << QStringLiteral("virbr");
     return list;
@@ -79,119 +53,6 @@ bool isExcludedInterface(const QString& name, const QStringList& exclusions)
 {
     return std::any_of(exclusions.begin(), exclusions.end(),
                        [&](const QString& prefix) { return name.startsWith(prefix); });
-}
-
-std::map<qint32, ProcessBytes> parseNettopOutput(const QString& text)
-{
-    std::map<qint32, ProcessBytes> out;
-    for (const QString& line : splitLines(text)) {
-        if (line.isEmpty() || line.startsWith(QLatin1Char(','))) continue;
-        const QStringList fields = line.split(QLatin1Char(','));
-        if (fields.size() < 3) continue;
-        const qint64 bytesIn = decimalOrZero(fields.at(1));
-        const qint64 bytesOut = decimalOrZero(fields.at(2));
-        const QString& first = fields.at(0);
-        const qsizetype dot = first.lastIndexOf(QLatin1Char('.'));
-        if (dot < 0) continue;
-        const std::optional<qint32> pid = decimal32(first.mid(dot + 1));
-        if (!pid) continue;
-        out[*pid] = ProcessBytes{first.left(dot), bytesIn, bytesOut};
-    }
-    return out;
-}
-
-std::map<qint32, std::vector<ConnectionInfo>> parseLsofOutput(const QString& text)
-{
-    std::map<qint32, std::vector<ConnectionInfo>> out;
-    for (const QString& line : splitLines(text)) {
-        if (line.startsWith(QLatin1String("COMMAND"))) continue;
-        const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (pieces.size() <= 8) continue;
-        if (pieces.at(1).isEmpty()) continue;
-        const std::optional<qint32> pid = decimal32(pieces.at(1));
-        if (!pid) continue;
-        const QLatin1String arrow("->");
-        if (!line.contains(QLatin1String("ESTABLISHED")) && !line.contains(arrow)) continue;
-        const auto piece =
-            std::find_if(pieces.begin(), pieces.end(), [&](const QString& p) { return p.contains(arrow); });
-        if (piece == pieces.end()) continue;
-        QString remote = piece->mid(piece->indexOf(arrow) + 2);
-        remote.remove(QStringLiteral("(ESTABLISHED)"));
-        remote.remove(QLatin1Char('('));
-        remote.remove(QLatin1Char(')'));
-        remote = trimmedSpaces(remote);
-        if (remote.startsWith(QLatin1String("127.")) || remote.startsWith(QLatin1String("::1")) ||
-            remote.startsWith(QLatin1String("fe80")) || remote.startsWith(QLatin1String("[fe80")))
-            continue;
-        ConnectionInfo info;
-        const qsizetype colon = remote.lastIndexOf(QLatin1Char(':'));
-        if (colon >= 0) {
-            info.remoteHost = remote.left(colon);
-            info.remotePort = decimalOrZero(remote.mid(colon + 1));
-        } else {
-            info.remoteHost = remote;
-        }
-        info.remoteHost.remove(QLatin1Char('['));
-        info.remoteHost.remove(QLatin1Char(']'));
-        out[*pid].push_back(info);
-    }
-    return out;
-}
-
-std::vector<LANDevice> parseArpOutput(const QString& text)
-{
-    std::vector<LANDevice> out;
-    for (const QString& line : splitLines(text)) {
-        if (line.isEmpty()) continue;
-        const qsizetype open = line.indexOf(QLatin1Char('('));
-        const qsizetype close = line.indexOf(QLatin1Char(')'));
-        if (open < 0 || close < 0 || close <= open) continue;
-        const QString ip = line.mid(open + 1, close - open - 1);
-        if (isSkippedIPv4Neighbour(ip)) continue;
-        const QString name = line.left(open).trimmed();
-        const qsizetype at = line.indexOf(QLatin1String(" at "));
-        if (at < 0) continue;
-        const QString afterAt = line.mid(at + 4);
-        const qsizetype on = afterAt.indexOf(QLatin1String(" on "));
-        if (on < 0) continue;
-        const QString mac = afterAt.left(on);
-        if (mac == QLatin1String("(incomplete)")) continue;
-        const QString afterOn = line.mid(line.indexOf(QLatin1String(" on ")) + 4);
-        const QStringList ifacePieces = afterOn.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        LANDevice device;
-        device.ipAddress = ip;
-        device.macAddress = mac;
-        if (name != QLatin1String("?")) device.hostname = name;
-        device.interface = ifacePieces.isEmpty() ? QStringLiteral("unknown") : ifacePieces.first();
-        out.push_back(std::move(device));
-    }
-    return out;
-}
-
-std::vector<NDPEntry> parseNdpOutput(const QString& text)
-{
-    std::vector<NDPEntry> out;
-    for (const QString& line : splitLines(text)) {
-        if (line.isEmpty() || line.startsWith(QLatin1String("Neighbor"))) continue;
-        const QStringList pieces = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (pieces.size() < 3) continue;
-        if (pieces.at(1) == QLatin1String("(incomplete)")) continue;
-        const QString& iface = pieces.at(2);
-        if (iface == QLatin1String("lo0") || isExcludedInterface(iface, macOSExclusions())) continue;
-        QString address = pieces.at(0);
-        const qsizetype zone = address.indexOf(QLatin1Char('%'));
-        if (zone >= 0) address = address.left(zone);
-        if (address.isEmpty() || address.toLower().startsWith(QLatin1String("ff"))) continue;
-        out.push_back(NDPEntry{address, normalizeMAC(pieces.at(1)), iface});
-    }
-    return out;
-}
-
-std::optional<QString> parseGatewayOutput(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return std::nullopt;
-    return trimmed;
 }
 
 std::vector<LANDevice> parseProcNetArp(const QString& text, const QStringList& exclusions)

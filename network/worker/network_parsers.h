@@ -1,9 +1,9 @@
 #pragma once
 
-// Readers of the network tools' output and the small address helpers of the network worker. Two families:
-// the macOS tools' formats (nettop, lsof, arp -a, ndp -an, the route pipeline) and the Linux sources
-// (/proc/net/arp, /proc/net/route, "ip -6 neigh show"). Output of one family is never given to the
-// other's reader. All pure; lines that do not fit are skipped one by one.
+// Readers of the Linux network sources' output (/proc/net/arp, /proc/net/route, "ip -6 neigh show"), the records
+// they give and the small address helpers of the network worker. The other system's tools have their readers in
+// network/worker/nettop_lsof_arp_ndp_parsers.h; output of one family is never given to the other's reader. All
+// pure; lines that do not fit are skipped one by one.
 
 #include "lan/lan_device.h"
 
@@ -52,19 +52,10 @@ struct LocalInterface {
 QStringList defaultInterfaceExclusions();
 // True when `name` begins with one of the prefixes.
 bool isExcludedInterface(const QString& name, const QStringList& exclusions);
-
-// --- macOS tool output ---------------------------------------------------------------------------------
-
-// "nettop -P -L 1 -J bytes_in,bytes_out": "name.pid,in,out," lines; a later line for a pid replaces an earlier.
-std::map<qint32, ProcessBytes> parseNettopOutput(const QString& text);
-// "lsof -i -n -P": the remote ends of each process's connections, in line order.
-std::map<qint32, std::vector<ConnectionInfo>> parseLsofOutput(const QString& text);
-// "arp -a": devices with ipAddress, macAddress (as printed), hostname and interface; unsorted.
-std::vector<LANDevice> parseArpOutput(const QString& text);
-// "ndp -an": complete entries in the tool's order.
-std::vector<NDPEntry> parseNdpOutput(const QString& text);
-// The route pipeline's output: trimmed; none when nothing is left.
-std::optional<QString> parseGatewayOutput(const QString& text);
+// The other platform's tunnel and link kinds (the first prefixes of defaultInterfaceExclusions).
+const QStringList& otherPlatformLinkKinds();
+// Neighbour addresses never listed: multicast (224.*, 239.*), 127.0.0.1 and 255.255.255.255.
+bool isSkippedIPv4Neighbour(const QString& ip);
 
 // --- Linux sources -------------------------------------------------------------------------------------
 

@@ -54,63 +54,17 @@ void SystemLanEnrichment::resolveNames(const QStringList& addresses)
     dispatchGlobal(QoS::utility, [addresses] { PortScanner::resolveNames(addresses, 12, 1.0); });
 }
 
-// --- macOS tools -----------------------------------------------------------------------------------------
-
-std::map<qint32, ProcessBytes> ToolConnectionSource::sampleProcessBytes()
-{
-    const std::optional<QString> out =
-        shell_->run(QStringLiteral("nettop -P -L 1 -J bytes_in,bytes_out 2>/dev/null"), std::nullopt, 5.0);
-    return out ? parseNettopOutput(*out) : std::map<qint32, ProcessBytes>{};
-}
-
-std::map<qint32, std::vector<ConnectionInfo>> ToolConnectionSource::listConnections()
-{
-    const std::optional<QString> out = shell_->run(QStringLiteral("lsof -i -n -P 2>/dev/null"), std::nullopt, 8.0);
-    return out ? parseLsofOutput(*out) : std::map<qint32, std::vector<ConnectionInfo>>{};
-}
-
-std::vector<LocalInterface> ToolNeighbourSource::localInterfaces()
-{
-    ::ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return {};
-    std::vector<LocalInterface> out = qualifyingInterfaces(list, {});
-    ::freeifaddrs(list);
-    return out;
-}
-
-std::optional<QString> ToolNeighbourSource::defaultGateway()
-{
-    const std::optional<QString> out = shell_->run(
-        QStringLiteral("route -n get default 2>/dev/null | grep gateway | awk '{print $2}'"), std::nullopt, 2.0);
-    return out ? parseGatewayOutput(*out) : std::nullopt;
-}
-
-std::vector<LANDevice> ToolNeighbourSource::ipv4Neighbours()
-{
-    const std::optional<QString> out = shell_->run(QStringLiteral("arp -a 2>/dev/null"), std::nullopt, 3.0);
-    return out ? parseArpOutput(*out) : std::vector<LANDevice>{};
-}
-
-std::vector<NDPEntry> ToolNeighbourSource::ipv6Neighbours()
-{
-    const std::optional<QString> out = shell_->run(QStringLiteral("ndp -an 2>/dev/null"), std::nullopt, 3.0);
-    return out ? parseNdpOutput(*out) : std::vector<NDPEntry>{};
-}
-
 // --- interfaces ------------------------------------------------------------------------------------------
 
 std::vector<LocalInterface> qualifyingInterfaces(const ::ifaddrs* list, const QStringList& exclusions)
 {
-    static const QStringList& macOSKinds =
-        *new QStringList{QStringLiteral("utun"), QStringLiteral("awdl"), QStringLiteral("llw"), QStringLiteral("ipsec"),
-                         QStringLiteral("ppp"),  QStringLiteral("gif"),  QStringLiteral("stf")};
     std::vector<LocalInterface> out;
     for (const ::ifaddrs* entry = list; entry; entry = entry->ifa_next) {
         const unsigned flags = entry->ifa_flags;
         if (!(flags & IFF_UP) || !(flags & IFF_RUNNING) || (flags & IFF_LOOPBACK)) continue;
         if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !entry->ifa_name) continue;
         const QString name = QString::fromUtf8(entry->ifa_name);
-        if (isExcludedInterface(name, macOSKinds) || isExcludedInterface(name, exclusions)) continue;
+        if (isExcludedInterface(name, otherPlatformLinkKinds()) || isExcludedInterface(name, exclusions)) continue;
         const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
         const QString ipv4 = dottedIPv4(address->sin_addr);
         if (ipv4.isEmpty() || ipv4.startsWith(QLatin1String("169.254")) || ipv4.startsWith(QLatin1String("127.")))

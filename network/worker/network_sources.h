@@ -1,8 +1,7 @@
 #pragma once
 
-// Where the network worker's passes get their raw facts. Each pass's logic is the same on every platform;
-// these sources differ: the macOS form runs the tools through the shell runner and reads their output, the
-// Linux form reads the kernel (sock_diag netlink, /proc, getifaddrs) and "ip -6 neigh". Tests use fakes.
+// Where the network worker's passes get their raw facts: the kernel (sock_diag netlink, /proc, getifaddrs) and
+// "ip -6 neigh". Tests use fakes.
 
 #include "lan/bonjour_browser.h"
 #include "network/worker/network_parsers.h"
@@ -65,31 +64,6 @@ public:
     std::optional<QString> cachedReverseName(const QString& address) override;
     void probeHosts(const QStringList& hosts, double timeoutSeconds) override;
     void resolveNames(const QStringList& addresses) override;
-};
-
-// --- macOS: the tools and their readers ----------------------------------------------------------------
-
-class ToolConnectionSource : public ConnectionSource {
-public:
-    explicit ToolConnectionSource(std::shared_ptr<NetworkShell> shell) : shell_(std::move(shell)) {}
-    std::map<qint32, ProcessBytes> sampleProcessBytes() override;
-    std::map<qint32, std::vector<ConnectionInfo>> listConnections() override;
-
-private:
-    std::shared_ptr<NetworkShell> shell_;
-};
-
-class ToolNeighbourSource : public NeighbourSource {
-public:
-    explicit ToolNeighbourSource(std::shared_ptr<NetworkShell> shell) : shell_(std::move(shell)) {}
-    std::vector<LocalInterface> localInterfaces() override;
-    QStringList preferredInterfaces() override { return {QStringLiteral("en0"), QStringLiteral("en1")}; }
-    std::optional<QString> defaultGateway() override;
-    std::vector<LANDevice> ipv4Neighbours() override;
-    std::vector<NDPEntry> ipv6Neighbours() override;
-
-private:
-    std::shared_ptr<NetworkShell> shell_;
 };
 
 // --- Linux ---------------------------------------------------------------------------------------------

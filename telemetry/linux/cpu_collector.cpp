@@ -1,5 +1,7 @@
 #include "telemetry/linux/cpu_collector.h"
 
+#include <cmath>
+#include <optional>
 #include <set>
 
 namespace tc {
@@ -40,6 +42,30 @@ size_t CpuSampleTable::size()
 {
     std::lock_guard lock(mutex_);
     return readings_.size();
+}
+
+namespace {
+
+std::optional<double> finiteLoad(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+LoadAverages parseLoadAverageOutput(const QString& output)
+{
+    QString text = output;
+    text.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+    std::vector<double> numbers;
+    for (const QString& piece : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (auto v = finiteLoad(piece)) numbers.push_back(*v);
+    }
+    if (numbers.size() < 3) return {};
+    return {numbers[0], numbers[1], numbers[2]};
 }
 
 LoadAverages readLoadAverages(const LinuxRoots& roots)

@@ -4,7 +4,6 @@
 // readings of /proc/<pid>/stat.
 
 #include "telemetry/linux/process_table.h"
-#include "telemetry/parsers/command_output_parsers.h"
 #include "telemetry/records/snapshot_records.h"
 #include "telemetry/running_application.h"
 
@@ -14,6 +13,17 @@
 #include <set>
 
 namespace tc {
+
+struct LoadAverages {
+    double load1 = 0;
+    double load5 = 0;
+    double load15 = 0;
+    friend bool operator==(const LoadAverages&, const LoadAverages&) = default;
+};
+
+// "0.52 0.58 0.59" -> (0.52, 0.58, 0.59). Braces are removed, the rest split at spaces, and the pieces that read
+// as finite numbers kept in order; fewer than three give (0, 0, 0).
+LoadAverages parseLoadAverageOutput(const QString& output);
 
 // The last processor-time reading of every measured process. One table serves the whole
 // application (CpuSampleTable::shared()); tests make their own. Thread-safe: every lookup and

@@ -4,7 +4,6 @@
 // readings into rates, totals and peaks.
 
 #include "telemetry/linux/linux_system.h"
-#include "telemetry/parsers/command_output_parsers.h"
 #include "telemetry/records/snapshot_records.h"
 
 #include <QDateTime>
@@ -13,6 +12,13 @@
 #include <functional>
 
 namespace tc {
+
+// Bytes received and sent over every counted interface.
+struct InterfaceTotals {
+    double received = 0;
+    double sent = 0;
+    friend bool operator==(const InterfaceTotals&, const InterfaceTotals&) = default;
+};
 
 // Sums received and sent bytes over the interfaces of a /proc/net/dev text, each interface once
 // (first line wins), skipping those `isSkipped` names. nullopt when the text has no counter line

@@ -13,13 +13,6 @@ PowerMode powerModeFromProfile(const QString& activeProfile)
     return PowerMode::balanced;
 }
 
-PowerMode powerModeFromPmsetOutput(const QString& output)
-{
-    if (output.contains(QStringLiteral("lowpowermode 1"))) return PowerMode::lowPower;
-    if (output.contains(QStringLiteral("highpowermode 1"))) return PowerMode::highPerformance;
-    return PowerMode::balanced;
-}
-
 std::optional<QString> readActivePowerProfile()
 {
     QDBusConnection bus = QDBusConnection::systemBus();

@@ -7,7 +7,7 @@
 
 #include "telemetry/linux/linux_system.h"
 #include "telemetry/records/snapshot_records.h"
-#include "telemetry/smc/smc_thermal_monitor.h"
+#include "telemetry/thermal_estimate.h"
 
 #include <mutex>
 

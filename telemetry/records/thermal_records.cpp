@@ -2,33 +2,6 @@
 
 namespace tc {
 
-QString description(ChipType chip)
-{
-    switch (chip) {
-    case ChipType::m1: return QStringLiteral("Apple M1");
-    case ChipType::m1Pro: return QStringLiteral("Apple M1 Pro");
-    case ChipType::m1Max: return QStringLiteral("Apple M1 Max");
-    case ChipType::m1Ultra: return QStringLiteral("Apple M1 Ultra");
-    case ChipType::m2: return QStringLiteral("Apple M2");
-    case ChipType::m2Pro: return QStringLiteral("Apple M2 Pro");
-    case ChipType::m2Max: return QStringLiteral("Apple M2 Max");
-    case ChipType::m2Ultra: return QStringLiteral("Apple M2 Ultra");
-    case ChipType::m3: return QStringLiteral("Apple M3");
-    case ChipType::m3Pro: return QStringLiteral("Apple M3 Pro");
-    case ChipType::m3Max: return QStringLiteral("Apple M3 Max");
-    case ChipType::m4: return QStringLiteral("Apple M4");
-    case ChipType::m4Pro: return QStringLiteral("Apple M4 Pro");
-    case ChipType::m4Max: return QStringLiteral("Apple M4 Max");
-    case ChipType::m5: return QStringLiteral("Apple M5");
-    case ChipType::m5Pro: return QStringLiteral("Apple M5 Pro");
-    case ChipType::m5Max: return QStringLiteral("Apple M5 Max");
-    case ChipType::intelCore: return QStringLiteral("Intel Core");
-    case ChipType::intelXeon: return QStringLiteral("Intel Xeon");
-    case ChipType::unknown: break;
-    }
-    return QStringLiteral("Unknown");
-}
-
 QString rawText(ThermalSensor::SensorCategory category)
 {
     using C = ThermalSensor::SensorCategory;

@@ -1,7 +1,7 @@
 #pragma once
 
-// One temperature reading of the machine: its sensors, the chip family and the grading of a sensor
-// list into normal / elevated / critical.
+// One temperature reading of the machine: its sensors and the grading of a sensor list into normal / elevated /
+// critical.
 
 #include <QJsonObject>
 #include <vector>
@@ -10,33 +10,6 @@
 #include <optional>
 
 namespace tc {
-
-// Chip families, in this order.
-enum class ChipType {
-    m1,
-    m1Pro,
-    m1Max,
-    m1Ultra,
-    m2,
-    m2Pro,
-    m2Max,
-    m2Ultra,
-    m3,
-    m3Pro,
-    m3Max,
-    m4,
-    m4Pro,
-    m4Max,
-    m5,
-    m5Pro,
-    m5Max,
-    intelCore,
-    intelXeon,
-    unknown
-};
-
-// Display name of a chip family ("Apple M1 Pro", "Intel Core", "Unknown").
-QString description(ChipType chip);
 
 struct ThermalSensor {
     enum class SensorCategory { cpu, gpu, memory, battery, ssd, ambient, other };

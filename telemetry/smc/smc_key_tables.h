@@ -1,12 +1,40 @@
 #pragma once
 
-// The temperature keys known for each chip family and the naming of any other temperature key.
+// The chip families of the other system's machines, the temperature keys known for each and the naming of any
+// other temperature key.
 
 #include "telemetry/records/thermal_records.h"
 
 #include <vector>
 
 namespace tc {
+
+// Chip families, in this order.
+enum class ChipType {
+    m1,
+    m1Pro,
+    m1Max,
+    m1Ultra,
+    m2,
+    m2Pro,
+    m2Max,
+    m2Ultra,
+    m3,
+    m3Pro,
+    m3Max,
+    m4,
+    m4Pro,
+    m4Max,
+    m5,
+    m5Pro,
+    m5Max,
+    intelCore,
+    intelXeon,
+    unknown
+};
+
+// Display name of a chip family ("Apple M1 Pro", "Intel Core", "Unknown").
+QString description(ChipType chip);
 
 // One temperature key with its display name and category.
 struct SMCSensorKey {

@@ -1,31 +1,25 @@
 #pragma once
 
-// The temperature reader of machines with a system management controller: it opens the controller
-// once, finds out once which temperature keys answer, and reads those keys on every reading. Without
-// a controller (or without any answering key) it estimates one temperature from the process thermal
-// state. On Linux the live sensors come from LinuxThermalMonitor; this reader runs there on an
-// unavailable transport.
+// The temperature reader of the other system's machines with a system management controller: it opens the
+// controller once, finds out once which temperature keys answer, and reads those keys on every reading. Without
+// a controller (or without any answering key) it estimates one temperature from the process thermal state. This
+// system's sensors are read by LinuxThermalMonitor (telemetry/linux/thermal_sensors.h); this reader is built and
+// tested on a scripted transport.
 
 #include "telemetry/records/thermal_records.h"
 #include "telemetry/smc/smc_key_tables.h"
 #include "telemetry/smc/smc_protocol.h"
+#include "telemetry/thermal_estimate.h"
 
 #include <functional>
 
 namespace tc {
 
-// The platform's coarse thermal state of the process.
-enum class ProcessThermalState { nominal, fair, serious, critical };
-
 // Reads the current thermal state; nullopt where the platform has none.
 using ThermalStateSource = std::function<std::optional<ProcessThermalState>()>;
 
-// The reading estimated from a thermal state: one sensor "system_thermal" "System Thermal State" (cpu) at 45 / 65
-// / 85 / 100 °C for nominal / fair / serious / critical, available, chipInfo "<chip> (estimated from thermal
-// state)".
+// thermalEstimate with the chip family's display name.
 ThermalTelemetry thermalEstimate(ProcessThermalState state, ChipType chip);
-// The same with the chip named by a text (the processor's name on Linux).
-ThermalTelemetry thermalEstimate(ProcessThermalState state, const QString& chipName);
 
 // What the controller says about a key.
 struct SMCKeyInfo {

@@ -50,28 +50,6 @@ bool runsWithStatusZero(CommandRunning& runner, const QString& executable, const
 StartupSource::~StartupSource() = default;
 AgentStateQuery::~AgentStateQuery() = default;
 
-std::vector<StartupFile> readPropertyListFolder(const QString& folder)
-{
-    std::vector<StartupFile> files;
-    for (const QString& name : listNames(folder, {}, QDir::Files)) {
-        if (QFileInfo(name).suffix() != QLatin1String("plist")) continue;
-        const QString path = folder + QLatin1Char('/') + name;
-        if (auto dictionary = plist::readTopDictionary(path)) files.push_back({path, name, std::move(*dictionary)});
-    }
-    return files;
-}
-
-LaunchAgentFolderSource::LaunchAgentFolderSource(QString userFolder, QString systemFolder)
-    : userFolder_(std::move(userFolder)), systemFolder_(std::move(systemFolder))
-{}
-
-std::vector<StartupFile> LaunchAgentFolderSource::loginItemFiles() const { return readPropertyListFolder(userFolder_); }
-
-std::vector<StartupFile> LaunchAgentFolderSource::agentFiles(bool isSystem) const
-{
-    return readPropertyListFolder(isSystem ? systemFolder_ : userFolder_);
-}
-
 LinuxStartupFolders LinuxStartupFolders::system()
 {
     LinuxStartupFolders f;
@@ -101,29 +79,29 @@ std::vector<StartupFile> LinuxStartupSource::loginItemFiles() const
             const QString path = folder + QLatin1Char('/') + name;
             const auto entry = readDesktopEntry(path, id);
             if (!entry || !autostartEntryStartsIn(*entry, folders_.currentDesktops)) continue;
-            plist::Dictionary d;
-            d[QStringLiteral("Label")] = plist::Value::ofText(id);
+            startup_keys::Dictionary d;
+            d[QStringLiteral("Label")] = startup_keys::Value::ofText(id);
             if (const auto name = entry->localizedName(folders_.language); name && !name->trimmed().isEmpty())
-                d[QStringLiteral("Name")] = plist::Value::ofText(*name);
-            d[QStringLiteral("RunAtLoad")] = plist::Value::ofBoolean(true);
+                d[QStringLiteral("Name")] = startup_keys::Value::ofText(*name);
+            d[QStringLiteral("RunAtLoad")] = startup_keys::Value::ofBoolean(true);
             if (const auto exec = entry->value(QStringLiteral("Exec"))) {
                 if (const QString program = firstWord(*exec); !program.isEmpty())
-                    d[QStringLiteral("Program")] = plist::Value::ofText(program);
+                    d[QStringLiteral("Program")] = startup_keys::Value::ofText(program);
             }
             const bool disabled = entry->boolValue(QStringLiteral("Hidden")) ||
                                   entry->value(QStringLiteral("X-GNOME-Autostart-enabled")) == QStringLiteral("false");
-            d[QStringLiteral("Disabled")] = plist::Value::ofBoolean(disabled);
+            d[QStringLiteral("Disabled")] = startup_keys::Value::ofBoolean(disabled);
             files.push_back({path, name, std::move(d)});
         }
     }
     return files;
 }
 
-plist::Dictionary unitDictionary(const QString& unitName, const QByteArray& unitText, bool wanted)
+startup_keys::Dictionary unitDictionary(const QString& unitName, const QByteArray& unitText, bool wanted)
 {
-    plist::Dictionary d;
-    d[QStringLiteral("Label")] = plist::Value::ofText(unitName);
-    d[QStringLiteral("RunAtLoad")] = plist::Value::ofBoolean(wanted);
+    startup_keys::Dictionary d;
+    d[QStringLiteral("Label")] = startup_keys::Value::ofText(unitName);
+    d[QStringLiteral("RunAtLoad")] = startup_keys::Value::ofBoolean(wanted);
     bool inService = false;
     bool restartAlways = false;
     std::optional<QString> program;
@@ -142,8 +120,8 @@ plist::Dictionary unitDictionary(const QString& unitName, const QByteArray& unit
             if (const QString word = firstWord(command); !word.isEmpty()) program = word;
         }
     }
-    d[QStringLiteral("KeepAlive")] = plist::Value::ofBoolean(restartAlways);
-    if (program) d[QStringLiteral("Program")] = plist::Value::ofText(*program);
+    d[QStringLiteral("KeepAlive")] = startup_keys::Value::ofBoolean(restartAlways);
+    if (program) d[QStringLiteral("Program")] = startup_keys::Value::ofText(*program);
     return d;
 }
 
@@ -171,13 +149,6 @@ bool isQueryableLabel(const QString& label)
             return false;
     }
     return true;
-}
-
-bool LaunchctlAgentState::isRunning(const QString& label) const
-{
-    if (!isQueryableLabel(label)) return false;
-    return runsWithStatusZero(runner_, QStringLiteral("/bin/launchctl"),
-                              {QStringLiteral("list"), QStringLiteral("--"), label});
 }
 
 bool SystemdUserUnitState::isRunning(const QString& label) const

@@ -1,18 +1,15 @@
 #pragma once
 
-// Where the startup screen finds what starts at login, as property-list style dictionaries so that one set of
-// rules (labels, impact, agent paths) serves every system:
-//  - LaunchAgentFolderSource: the launch-agent folders of a Mac (the user's folder feeds the login items and the
-//    user agents, the machine's folder the system agents); tested on fixture folders.
-//  - LinuxStartupSource: XDG autostart entries as login items and systemd user units as agents, each entry
-//    turned into the same keys ("Label", "RunAtLoad", "KeepAlive", "Program", "Disabled").
-// And whether an agent runs: `launchctl list` or `systemctl --user is-active`, through the command runner, with
-// the label only as an argument-list item after "--".
+// Where the startup screen finds what starts at login: XDG autostart entries as login items and systemd user units
+// as agents (LinuxStartupSource), each entry turned into one dictionary of the keys the startup rules read
+// ("Label", "Name", "RunAtLoad", "KeepAlive", "Program", "Disabled"; the key names of the other system's agent
+// files, so that one set of rules serves both). And whether an agent runs: `systemctl --user is-active`, through
+// the command runner, with the label only as an argument-list item after "--".
 //
 // Files are only read (regular files, opened without blocking, size-capped); Exec and ExecStart lines are
 // tokenised, never run. Every call reads afresh and may run on any thread.
 
-#include "core/security/plist_reader.h"
+#include "telemetry/startup/startup_keys.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,7 +24,7 @@ class CommandRunning;
 struct StartupFile {
     QString path;
     QString fileName;
-    plist::Dictionary dictionary;
+    startup_keys::Dictionary dictionary;
 };
 
 class StartupSource {
@@ -37,22 +34,6 @@ public:
     virtual std::vector<StartupFile> loginItemFiles() const = 0;
     // The agents' files of the user's (isSystem false) or the machine's folders, in listing order.
     virtual std::vector<StartupFile> agentFiles(bool isSystem) const = 0;
-};
-
-// The "*.plist" files (extension compared case-sensitively) of a folder, in name order, that parse as a
-// dictionary property list; a missing or unlistable folder gives nothing.
-std::vector<StartupFile> readPropertyListFolder(const QString& folder);
-
-// Launch-agent folders: <home>/Library/LaunchAgents and /Library/LaunchAgents on a Mac.
-class LaunchAgentFolderSource final : public StartupSource {
-public:
-    LaunchAgentFolderSource(QString userFolder, QString systemFolder);
-    std::vector<StartupFile> loginItemFiles() const override;
-    std::vector<StartupFile> agentFiles(bool isSystem) const override;
-
-private:
-    QString userFolder_;
-    QString systemFolder_;
 };
 
 struct LinuxStartupFolders {
@@ -89,7 +70,7 @@ private:
 };
 
 // The keys of a systemd unit file's text (see LinuxStartupSource); `wanted` sets RunAtLoad.
-plist::Dictionary unitDictionary(const QString& unitName, const QByteArray& unitText, bool wanted);
+startup_keys::Dictionary unitDictionary(const QString& unitName, const QByteArray& unitText, bool wanted);
 
 // Whether an agent runs.
 class AgentStateQuery {
@@ -100,16 +81,6 @@ public:
 
 // False for a label that must not reach a command: empty, starting with "-", or holding a control character.
 bool isQueryableLabel(const QString& label);
-
-// "/bin/launchctl list -- <label>" exits 0.
-class LaunchctlAgentState final : public AgentStateQuery {
-public:
-    explicit LaunchctlAgentState(CommandRunning& runner) : runner_(runner) {}
-    bool isRunning(const QString& label) const override;
-
-private:
-    CommandRunning& runner_;
-};
 
 // "/usr/bin/systemctl --user is-active --quiet -- <unit>" exits 0.
 class SystemdUserUnitState final : public AgentStateQuery {

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/system_uptime.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/permissions_world.h"
 #include "tests/support/test_support.h"
 
 #include <QCoreApplication>
@@ -213,20 +214,9 @@ struct GatedProbe : FullDiskAccessProbe {
 
 TEST(ActivationRecheckTest, ProbesOffTheMainThreadAndAppliesOnItInOrder)
 {
-    test::TempDir dir;
-    UserDefaults defaults(dir.file("defaults.json"));
-    ManualClock clock;
-    TesmirLogger logger(QString(), clock);
     auto probe = std::make_shared<GatedProbe>();
-    PermissionsManager::Dependencies deps;
-    deps.home = dir.path();
-    deps.cacheHome = dir.file("cache");
-    deps.dataHome = dir.file("data");
-    deps.defaults = &defaults;
-    deps.clock = &clock;
-    deps.logger = &logger;
-    deps.probe = probe;
-    auto manager = PermissionsManager::create(deps);
+    test::PermissionsWorld world(probe);
+    const auto& manager = world.manager;
     ASSERT_TRUE(test::pumpUntil([&] { return !manager->isChecking() && probe->calls.load() > 0; }));
     test::pumpFor(20);
 

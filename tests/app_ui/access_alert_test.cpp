@@ -1,9 +1,6 @@
 #include "app/ui/fda_prompts.h"
-#include "core/logger.h"
 #include "core/permissions/permissions_manager.h"
-#include "platform/clock.h"
-#include "platform/defaults.h"
-#include "tests/support/manual_clock.h"
+#include "tests/support/permissions_world.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -35,20 +32,9 @@ QStringList buttonNames(const QMessageBox* box)
 // that do something ("Check Again" probes again, "Not Now"), and no "Restart" alert follows an activation.
 TEST(FileAccessAlert, SaysWhatToDoAndChecksAgainWithNoDeadButton)
 {
-    test::TempDir dir;
-    UserDefaults defaults(dir.file("defaults.json"));
-    ManualClock clock;
-    TesmirLogger logger(QString(), clock);
     auto probe = std::make_shared<SwitchProbe>();
-    PermissionsManager::Dependencies deps;
-    deps.home = dir.path();
-    deps.cacheHome = dir.file("cache");
-    deps.dataHome = dir.file("data");
-    deps.defaults = &defaults;
-    deps.clock = &clock;
-    deps.logger = &logger;
-    deps.probe = probe;
-    auto manager = PermissionsManager::create(deps);
+    test::PermissionsWorld world(probe);
+    const auto& manager = world.manager;
     ASSERT_TRUE(test::pumpUntil([&] { return !manager->isChecking(); }));
 
     QWidget window;

@@ -1,3 +1,4 @@
+#include "cleanup/engine/app_termination.h"
 #include "cleanup/engine/quick_win_engine.h"
 #include "cleanup/engine/quick_win_tables.h"
 #include "cleanup_test_util.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <QCoreApplication>
@@ -318,6 +320,34 @@ TEST_F(CleanupExecution, QuitGoesToTheNamedPidAndNeverToThisApplication)
     EXPECT_EQ(terminator.requested(), std::vector<qint32>{12});
 }
 
+// The system's terminator sees a process it asked to end go: a child that ends on SIGTERM is reported gone, one that
+// ignores it is not (the wait gives up), and a pid that no longer runs counts as gone.
+TEST(SystemTerminator, WaitsForTheProcessItAskedToEnd)
+{
+    ApplicationTerminating& terminator = systemApplicationTerminator();
+    QProcess obeys;
+    obeys.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 30")});
+    ASSERT_TRUE(obeys.waitForStarted());
+    QProcess ignores;
+    ignores.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("trap '' TERM; echo ready; while :; do sleep 1; done")});
+    ASSERT_TRUE(ignores.waitForStarted());
+    ASSERT_TRUE(ignores.waitForReadyRead(5000));  // the trap is set
+
+    EXPECT_FALSE(terminator.waitForEnd(qint32(obeys.processId()), 50)) << "it still runs";
+    ASSERT_TRUE(terminator.requestTermination(qint32(obeys.processId())));
+    EXPECT_TRUE(terminator.waitForEnd(qint32(obeys.processId()), 10000));
+    ASSERT_TRUE(terminator.requestTermination(qint32(ignores.processId())));
+    EXPECT_FALSE(terminator.waitForEnd(qint32(ignores.processId()), 200));
+
+    const qint32 ended = qint32(obeys.processId());
+    ASSERT_TRUE(obeys.waitForFinished(5000));
+    EXPECT_TRUE(terminator.waitForEnd(ended, 0)) << "reaped: no such process";
+    EXPECT_FALSE(terminator.waitForEnd(0, 0));
+    ignores.kill();
+    ignores.waitForFinished(5000);
+}
+
 TEST_F(CleanupExecution, QuitSendsNothingWhenThePidWasReusedBeforeTheSignal)
 {
     // The terminator holds the process and asks again: by then pid 12 runs something else.
@@ -332,6 +362,7 @@ TEST_F(CleanupExecution, QuitSendsNothingWhenThePidWasReusedBeforeTheSignal)
             sent.push_back(pid);
             return true;
         }
+        bool waitForEnd(qint32, int) override { return false; }
     } reusing;
     reusing.workspace = &workspace;
     workspace.setRunningApplications({WorkspaceApplication{12, QStringLiteral("Ed"), QStringLiteral("org.ed"), {}}});

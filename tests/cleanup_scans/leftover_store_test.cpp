@@ -7,6 +7,7 @@
 #include "platform/defaults.h"
 #include "tests/support/interface_language.h"
 #include "tests/support/fake_command_runner.h"
+#include "tests/support/fake_workspace.h"
 #include "tests/cleanup_scans/scan_test_util.h"
 #include "tests/support/manual_clock.h"
 
@@ -31,6 +32,7 @@ protected:
     ReportsFolder reports{dir.file("reports")};
     UserDefaults defaults{dir.file("defaults.json")};
     FakeCommandRunner runner;
+    FakeWorkspace workspace;
     test::RecordingTrash trash{dir.file("trash")};
     std::unique_ptr<OrphanScanner> scanner;
     QStringList fdaReasons;
@@ -42,13 +44,14 @@ protected:
     {
         OrphanScannerEnvironment env;
         env.home = home();
-        env.applicationFolders = {dir.file("Applications")};
+        env.workspace = &workspace;
         env.runner = &runner;
         env.trash = &trash;
         env.logger = &logger;
         scanner = std::make_unique<OrphanScanner>(env);
-        writeBytes(dir.file("Applications/Editor.app/Contents/Info.plist"),
-                   "<plist><dict><key>CFBundleIdentifier</key><string>com.example.editor</string></dict></plist>");
+        WorkspaceApplication editor;
+        editor.bundleIdentifier = QStringLiteral("com.example.editor");
+        workspace.setRunningApplications({editor});
         writeBytes(lib(L::caches, "com.gone.app"), QByteArray(3 * MiB, 'g'),
                    QDateTime::currentDateTimeUtc().addDays(-60));
         writeBytes(lib(L::logs, "com.old.tool.log"), QByteArray(2 * MiB, 'o'),

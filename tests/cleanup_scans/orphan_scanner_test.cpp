@@ -44,6 +44,13 @@ TEST(OrphanScannerNames, BundleIdsFromEntryNames)
     EXPECT_TRUE(OrphanScanner::excludedPrefixes().filter("apple", Qt::CaseInsensitive).isEmpty());
 }
 
+WorkspaceApplication running(const char* id)
+{
+    WorkspaceApplication app;
+    app.bundleIdentifier = QString::fromLatin1(id);
+    return app;
+}
+
 class OrphanScannerTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -61,7 +68,6 @@ protected:
     {
         OrphanScannerEnvironment env;
         env.home = home();
-        env.applicationFolders = {dir.file("Applications"), home() + "/Applications", dir.file("missing")};
         env.packages.flatpakUserInstallation = dir.file("flatpak");
         env.flatpakDataFolder = home() + "/.var/app";
         env.workspace = &workspace;
@@ -71,40 +77,22 @@ protected:
         scanner = std::make_unique<OrphanScanner>(env);
         QDir().mkpath(home() + "/Library");
     }
-
-    void bundle(const QString& path, const QString& id)
-    {
-        writeBytes(path + "/Contents/Info.plist",
-                   QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                                  "<key>CFBundleIdentifier</key><string>%1</string></dict></plist>\n")
-                       .arg(id)
-                       .toUtf8());
-    }
 };
 
 TEST_F(OrphanScannerTest, InstalledSetCountsBothSpellings)
 {
-    bundle(dir.file("Applications/Editor.app"), "com.example.editor");
-    bundle(dir.file("Applications/Vendor/Tool.app"), "com.vendor.Tool");     // one folder deeper
-    bundle(dir.file("Applications/Vendor/Deep/Too.app"), "com.vendor.too");  // two folders deeper: not listed
     QDir().mkpath(dir.file("flatpak/app/org.flat.Live"));
-    WorkspaceApplication running;
-    running.bundleIdentifier = "com.running.app";
-    workspace.setRunningApplications({running});
+    workspace.setRunningApplications({running("com.running.app"), running("com.vendor.Tool")});
     const QSet<QString> set = scanner->installedBundleIds();
-    EXPECT_EQ(set, QSet<QString>({"com.example.editor", "com.vendor.tool", "com.vendor.Tool", "org.flat.live",
-                                  "org.flat.Live", "com.running.app"}));
+    EXPECT_EQ(set, QSet<QString>({"com.vendor.tool", "com.vendor.Tool", "org.flat.live", "org.flat.Live",
+                                  "com.running.app"}));
 }
 
 TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
 {
-    bundle(dir.file("Applications/Editor.app"), "com.example.editor");
-    bundle(dir.file("Applications/Vendor/Tool.app"), "com.vendor.tool");
-    bundle(home() + "/Applications/Excel.app", "com.ms.excel");
     QDir().mkpath(dir.file("flatpak/app/org.flat.Live"));
-    WorkspaceApplication running;
-    running.bundleIdentifier = "com.running.app";
-    workspace.setRunningApplications({running});
+    workspace.setRunningApplications({running("com.example.editor"), running("com.vendor.tool"),
+                                      running("com.ms.excel"), running("com.running.app")});
 
     const QByteArray k2(2048, 'x');
     writeBytes(lib(L::applicationSupport, "com.example.editor/data"), k2);

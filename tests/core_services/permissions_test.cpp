@@ -290,15 +290,11 @@ TEST_F(PermissionsTest, StaleBookmarkIsRenewedAndCreateFailureLogged)
     }));
 }
 
-TEST(FullDiskAccessProbeTest, HomeListingAndProtectedFolders)
+TEST(FullDiskAccessProbeTest, HomeListing)
 {
     test::TempDir home;
     EXPECT_TRUE(HomeListingProbe(home.path()).probe());
     EXPECT_FALSE(HomeListingProbe(home.file("missing")).probe());
-
-    EXPECT_FALSE(ProtectedFoldersProbe(home.path()).probe());
-    QDir().mkpath(home.file("Library/Messages"));
-    EXPECT_TRUE(ProtectedFoldersProbe(home.path()).probe());  // Mail missing, Messages listable
 }
 
 TEST(PathBookmarksTest, PathRoundTrip)

@@ -12,8 +12,8 @@
 namespace tc {
 namespace {
 
-using Service = TCCDatabaseReader::Service;
-using Kind = TCCDatabaseReader::ReadError::Kind;
+using Service = PermissionGrants::Service;
+using Kind = PermissionGrants::ReadError::Kind;
 
 class PortalPermissionStoreTest : public ::testing::Test {
 protected:

@@ -36,13 +36,13 @@ TEST(SecurityRecordsTest, OverallStatusOverKnownFeatures)
 {
     using S = FeatureState;
     EXPECT_EQ(SecurityStatus::fromFeatures({}), SecurityOverallStatus::unknown);
-    EXPECT_EQ(SecurityStatus::fromFeatures({feature("FileVault", S::unknown)}), SecurityOverallStatus::unknown);
-    EXPECT_EQ(SecurityStatus::fromFeatures({feature("FileVault", S::active), feature("Gatekeeper", S::unknown)}),
+    EXPECT_EQ(SecurityStatus::fromFeatures({feature("dm-crypt", S::unknown)}), SecurityOverallStatus::unknown);
+    EXPECT_EQ(SecurityStatus::fromFeatures({feature("dm-crypt", S::active), feature("AppArmor", S::unknown)}),
               SecurityOverallStatus::protected_);
-    EXPECT_EQ(SecurityStatus::fromFeatures({feature("FileVault", S::inactive), feature("Firewall", S::active)}),
+    EXPECT_EQ(SecurityStatus::fromFeatures({feature("dm-crypt", S::inactive), feature("Firewall", S::active)}),
               SecurityOverallStatus::attention);
     EXPECT_EQ(SecurityStatus::fromFeatures(
-                  {feature("FileVault", S::inactive), feature("System Integrity Protection", S::inactive)}),
+                  {feature("dm-crypt", S::inactive), feature("Secure Boot", S::inactive)}),
               SecurityOverallStatus::atRisk);
 }
 

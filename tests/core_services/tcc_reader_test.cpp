@@ -204,15 +204,5 @@ TEST_F(TccReaderTest, ServiceTable)
     EXPECT_FALSE(Reader::serviceFromRawValue("kTCCServicecamera"));
 }
 
-TEST_F(TccReaderTest, AsyncReadResumesOnMain)
-{
-    makeDatabase(userDb(), {{"com.example.App", 2, 1}});
-    auto shared = std::make_shared<const Reader>(userDb(), systemDb(), workspace);
-    auto handle = spawn(readServiceAsync(shared, Reader::Service::camera));
-    ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }));
-    ASSERT_TRUE(handle.result());
-    EXPECT_EQ(handle.result()->apps.size(), 1u);
-}
-
 }  // namespace
 }  // namespace tc

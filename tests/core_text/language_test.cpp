@@ -283,6 +283,9 @@ TEST_F(LanguageFixture, AvailableLanguagesAreThoseWithTables)
     for (const tc::OfferedLanguage& language : LanguageManager::shared().availableLanguages()) codes << language.code;
     EXPECT_EQ(codes, shipped);
     EXPECT_TRUE(codes.contains(QStringLiteral("en")));
+    // Every language the picker lists has its table: all forty rows are offered.
+    EXPECT_EQ(LanguageManager::offeredLanguages().size(), size_t(40));
+    EXPECT_EQ(size_t(codes.size()), LanguageManager::offeredLanguages().size());
 }
 
 // A language written from right to left lays the window out from the right; "system" follows the table it reads.

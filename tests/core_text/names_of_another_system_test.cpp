@@ -79,14 +79,9 @@ const std::vector<AllowedName>& allowedNames()
     // clang-format off
     static const std::vector<AllowedName> names{
         // ---- Branches only the other system reaches, and its formats kept by design ----
-        {"core/security/security_checks.cpp", "XProtect", "the other system's security checks; Linux runs core/security/linux_security_checks"},
-        {"core/security/security_checks.cpp", "MRTConfigData", "the other system's security checks; Linux runs core/security/linux_security_checks"},
-        {"core/security/security_checks.cpp", "com.apple.alf", "the other system's security checks; Linux runs core/security/linux_security_checks"},
-        {"core/privacy/tcc_database_reader.cpp", "com.apple.TCC", "the other system's privacy database, read where it exists; Linux asks the portal's permission store"},
         {"core/privacy/tcc_database_reader.cpp", ".app", "the application bundle a record of that database names"},
-        {"core/permissions/permission_platform.cpp", "/Library/", "the other system's Full Disk Access probes; Linux lists the home folder (HomeListingProbe)"},
         {"monitoring/scheduler/launchd_agent_format.cpp", "Library/LaunchAgents/", "the other system's launch agent file, still written and tested; Linux schedules through a systemd user timer"},
-        {"telemetry/records/thermal_records.cpp", "Apple M", "the chip families of the sensor controller's key tables; Linux names the processor from /proc/cpuinfo"},
+        {"telemetry/smc/smc_key_tables.cpp", "Apple M", "the chip families of the sensor controller's key tables; Linux names the processor from /proc/cpuinfo"},
         {"cleanup/leftovers/leftover_model.cpp", "/Library", "the Library locations of a leftover, judged only where the scanner walks Library folders (never on Linux)", kPending},
         {"network/firewall/network_filter_manager.cpp", "macOS should now show", "a log line of the filter's activation, reworded with the firewall's Linux activation"},
         {"compatibility/app_verdict.cpp", "macOS ", "the macOS version a program needs, shown only for a machine that runs macOS"},
@@ -132,7 +127,6 @@ const std::vector<AllowedName>& allowedNames()
         {"filter-extension/daemon/flow_identity.cpp", ".app/", "a program inside an application bundle is named by the bundle (rules written elsewhere); a Linux path is named by its last part"},
         {"ui/screens/network/network_services.cpp", ".app/", "a program inside an application bundle is named by the bundle; a Linux path is named by its last part"},
         {"ui/screens/network/model/firewall_status.cpp", ".app", "a rule's program inside an application bundle is shown by the bundle's name"},
-        {"cleanup/leftovers/orphan_scanner.cpp", ".app", "a bundle in the walked application folders (which on Linux hold none)", kPending},
         // ---- Pending: tables whose Linux names are being written ----
         {"cleanup/commands/command_runner.h", "/opt/homebrew/bin", "the approved commands' search path", kPending},
         {"cleanup/engine/quick_win_tables.cpp", "Safari", "the known applications the quit quick win looks up by bundle id", kPending},
@@ -160,7 +154,6 @@ const std::vector<AllowedName>& allowedNames()
         {"cleanup/leftovers/leftover_settings.cpp", "com.apple.", "the leftover settings' default prefixes", kPending},
         {"cleanup/leftovers/orphan_scanner.cpp", "com.apple.", "the leftover scan's excluded prefixes and development tools", kPending},
         {"cleanup/leftovers/orphan_scanner.cpp", ".Safari", "the leftover scan's helper suffixes", kPending},
-        {"cleanup/leftovers/orphan_scanner.cpp", "/Applications", "the application folders the leftover scan walks", kPending},
         {"core/permissions/permissions_manager.cpp", "/Library/Developer", "the Permissions pane's Developer row", kPending},
         {"ui/design/style/security_models.cpp", "x-apple.", "the security rows' action addresses", kPending},
     };

@@ -45,7 +45,7 @@ const std::vector<AllowedLiteral>& allowedLiterals()
 {
     static const std::vector<AllowedLiteral> literals{
         {"core/privacy/tcc_database_reader.cpp", "Full Disk Access", "reworded by the Linux checks (privacy)"},
-        {"core/security/security_checks.cpp", "your Mac", "reworded by the Linux checks (security)"},
+        {"core/privacy/permission_grants.cpp", "Full Disk Access", "reworded by the Linux checks (privacy)"},
         {"compatibility/compat_records.cpp", "macOS ",
          "the name of a machine profile recorded without a system name, as profiles made on a Mac are stored"},
         {"compatibility/app_verdict.cpp", "macOS ", "reworded by the Linux checks (compatibility)"},

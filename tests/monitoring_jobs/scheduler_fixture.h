@@ -4,7 +4,7 @@
 
 #include "core/logger.h"
 #include "monitoring/scheduler/job_scheduler.h"
-#include "monitoring/scheduler/launch_agent.h"
+#include "monitoring/scheduler/systemd_user_agent.h"
 #include "monitoring/scheduler/scheduler_services.h"
 #include "platform/defaults.h"
 #include "tests/support/fake_command_runner.h"

@@ -1,4 +1,5 @@
 #include "network/worker/network_parsers.h"
+#include "network/worker/nettop_lsof_arp_ndp_parsers.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,17 @@ public:
         pids_.push_back(pid);
         return accepts_;
     }
+    // Whether a process asked to end is reported gone by waitForEnd (at once, without waiting).
+    void setEnds(bool ends)
+    {
+        std::lock_guard l(m_);
+        ends_ = ends;
+    }
+    bool waitForEnd(qint32, int) override
+    {
+        std::lock_guard l(m_);
+        return ends_;
+    }
     std::vector<qint32> requested() const
     {
         std::lock_guard l(m_);
@@ -32,6 +43,7 @@ public:
 private:
     mutable std::mutex m_;
     bool accepts_ = true;
+    bool ends_ = false;
     std::vector<qint32> pids_;
 };
 

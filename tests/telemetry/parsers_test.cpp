@@ -1,7 +1,6 @@
 #include "telemetry/battery_description.h"
-#include "telemetry/parsers/command_output_parsers.h"
-#include "telemetry/linux/power_mode.h"
-#include "telemetry/smc/chip_detection.h"
+#include "telemetry/linux/cpu_collector.h"
+#include "telemetry/parsers/netstat_pmset_parsers.h"
 
 #include <QFile>
 
@@ -49,21 +48,6 @@ TEST(TelemetryParsers, NetstatTotals)
     EXPECT_EQ(parseNetstatInterfaceTotals("Iface Ibytes Obytes\nen0 1 2\n"), InterfaceTotals{});
     EXPECT_EQ(parseNetstatInterfaceTotals("Name Ibytes\nen0 1\n"), InterfaceTotals{});
     EXPECT_EQ(parseNetstatInterfaceTotals(header + "en0 1500 inf 5\n"), (InterfaceTotals{0, 5}));
-}
-
-TEST(TelemetryParsers, PsProcessList)
-{
-    const auto list = parsePsProcessList(fixture("ps_output.txt"), {});
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].pid, 1);
-    EXPECT_EQ(list[0].name, "launchd");
-    EXPECT_EQ(list[0].processType, ProcessType::systemDaemon);
-    EXPECT_EQ(list[1].pid, 789);
-    EXPECT_EQ(list[1].processType, ProcessType::helper);
-    EXPECT_EQ(list[2].pid, 123);
-    EXPECT_EQ(list[2].name, "Some App");
-    EXPECT_EQ(list[2].value, 2.0);
-    EXPECT_EQ(list[2].unit, "MB");
 }
 
 TEST(TelemetryParsers, ClassifyProcessRules)
@@ -122,29 +106,6 @@ TEST(TelemetryParsers, ClassifyProcessRules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(classifyProcess(c.name, c.pid, apps, c.origin), c.type) << c.name << " " << c.pid;
-}
-
-TEST(TelemetryParsers, ChipDetection)
-{
-    struct Case {
-        const char* brand;
-        const char* model;
-        ChipType chip;
-    };
-    const Case cases[] = {
-        {"Apple M2 Pro", "", ChipType::m2Pro},
-        {"Apple M3 Ultra", "", ChipType::m3},
-        {"Apple M5 Ultra", "", ChipType::m5Max},
-        {"Apple processor", "Mac14,7", ChipType::m3},
-        {"Apple processor", "Mac13,1", ChipType::m2},
-        {"Apple processor", "MacBookPro18,1", ChipType::m1},
-        {"Intel(R) Xeon(R) W-2140B", "", ChipType::intelXeon},
-        {"Intel(R) Core(TM) i7", "", ChipType::intelCore},
-        {"", "", ChipType::unknown},
-        {"AMD Ryzen 7", "", ChipType::unknown},
-    };
-    for (const auto& c : cases) EXPECT_EQ(detectChipType(c.brand, c.model), c.chip) << c.brand;
-    EXPECT_EQ(description(ChipType::m1Pro), "Apple M1 Pro");
 }
 
 TEST(TelemetryParsers, BatteryRegistryHealth)

@@ -172,6 +172,7 @@ TEST(TelemetrySmc, NamesKeysByTableThenPrefix)
 
 TEST(TelemetrySmc, KnownKeysPerChipFamily)
 {
+    EXPECT_EQ(description(ChipType::m1Pro), "Apple M1 Pro");
     struct Case {
         ChipType chip;
         std::size_t rows;

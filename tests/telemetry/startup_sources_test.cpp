@@ -21,7 +21,7 @@ void write(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
-std::optional<plist::Value> value(const StartupFile& f, const char* key)
+std::optional<startup_keys::Value> value(const StartupFile& f, const char* key)
 {
     const auto it = f.dictionary.find(QString::fromLatin1(key));
     if (it == f.dictionary.end()) return std::nullopt;
@@ -31,13 +31,13 @@ std::optional<plist::Value> value(const StartupFile& f, const char* key)
 bool flag(const StartupFile& f, const char* key)
 {
     const auto v = value(f, key);
-    return v && v->kind == plist::Value::Kind::boolean && v->boolean;
+    return v && v->kind == startup_keys::Value::Kind::boolean && v->boolean;
 }
 
 QString text(const StartupFile& f, const char* key)
 {
     const auto v = value(f, key);
-    return v && v->kind == plist::Value::Kind::text ? v->text : QString();
+    return v && v->kind == startup_keys::Value::Kind::text ? v->text : QString();
 }
 
 class LinuxStartupSourceTest : public ::testing::Test {
@@ -158,19 +158,6 @@ TEST_F(LinuxStartupSourceTest, UserUnitsBecomeAgents)
     EXPECT_TRUE(flag(system[0], "RunAtLoad"));
 }
 
-TEST(LaunchAgentFolderSourceTest, ReadsOnlyDictionaryPropertyLists)
-{
-    const QString folder = QStringLiteral(TC_FIXTURES_DIR "/telemetry/launchagents");
-    LaunchAgentFolderSource source(folder, QStringLiteral("/nonexistent/LaunchAgents"));
-    QStringList names;
-    for (const auto& f : source.agentFiles(false)) names.append(f.fileName);
-    // README.PLIST (extension case), notes.txt, the damaged and the array lists are left out.
-    EXPECT_EQ(names, (QStringList{"com.example.both.plist", "com.example.real.plist", "com.example.sync.agent.plist",
-                                  "com.example.two.plist", "com.example.updater.plist"}));
-    EXPECT_EQ(source.loginItemFiles().size(), names.size());
-    EXPECT_TRUE(source.agentFiles(true).empty());
-}
-
 TEST(AgentStateTest, LabelsReachTheToolOnlyAsArgumentsAfterDoubleDash)
 {
     FakeCommandRunner runner;
@@ -196,12 +183,6 @@ TEST(AgentStateTest, LabelsReachTheToolOnlyAsArgumentsAfterDoubleDash)
     for (const char* bad : {"", "-H", "--help", "a\nb.service", "tab\t.service"})
         EXPECT_FALSE(state.isRunning(QString::fromLatin1(bad))) << bad;
     EXPECT_TRUE(runner.calls().empty());
-
-    LaunchctlAgentState launchctl(runner);
-    runner.scriptProcess(QStringLiteral("/bin/launchctl"), {"list", "--", "com.example.sync"},
-                         FakeCommandRunner::result({}, 0));
-    EXPECT_TRUE(launchctl.isRunning(QStringLiteral("com.example.sync")));
-    EXPECT_FALSE(launchctl.isRunning(QStringLiteral("-x")));
 }
 
 TEST(UnitDictionaryTest, ReadsTheServiceSectionOnly)

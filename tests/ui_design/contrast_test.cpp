@@ -1,16 +1,24 @@
 // Contrast of the design system: the ratios of every token pair its components use, in both appearances, and
 // the inks texts and symbols are drawn in.
 
+#include "ui/design/button.h"
+#include "ui/design/controls.h"
 #include "ui/design/ds_widget.h"
 #include "ui/design/preflight_view.h"
 #include "ui/design/primitives.h"
 #include "ui/design/quick_wins.h"
 #include "ui/design/safety.h"
+#include "ui/design/security_section.h"
+#include "ui/design/switch_control.h"
 #include "ui/design/style/component_styles.h"
 #include "ui/design/style/contrast.h"
 #include "tests/support/contrast_audit.h"
 
+#include <QImage>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +206,127 @@ TEST(ContrastTest, TheActionSheetReadsInBothAppearances)
         EXPECT_GE(contrastRatio(label->paintedColor(), DSColors(scheme).warning()), kTextContrast) << nameOf(scheme);
         for (const QString& line : test::unreadableTexts(&view))
             ADD_FAILURE() << nameOf(scheme) << ": " << line.toStdString();
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
+}
+
+// An on/off switch stands out as a control: its knob from its track and its track from the page by 3:1, on and
+// off, in both appearances, on every backdrop of the page (the dark appearance's off switch had a knob of the
+// card's colour on a track of the raised surface's, 1.13:1, and a border of 1.4:1; the settings switch a white knob
+// on light grey, 1.9:1). Measured on the pixels each switch paints: the knob's centre and the centre of the
+// track's free end.
+TEST(ContrastTest, SwitchesStandOutFromTheirTrackAndThePageOnAndOff)
+{
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(bool on)> make;
+    } kinds[] = {
+        {"switch", [](bool on) { return std::make_unique<DSSwitch>(on); }},
+        {"setting switch",
+         [](bool on) {
+             auto s = std::make_unique<DSSettingSwitch>(false);
+             s->setCheckedSilently(on);
+             return s;
+         }},
+        {"small setting switch",
+         [](bool on) {
+             auto s = std::make_unique<DSSettingSwitch>(true);
+             s->setCheckedSilently(on);
+             return s;
+         }},
+    };
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        for (const auto& kind : kinds) {
+            for (bool on : {false, true}) {
+                const std::unique_ptr<QWidget> w = kind.make(on);
+                w->resize(w->sizeHint());
+                const int h = w->height();
+                const QPoint knobCentre(on ? w->width() - h / 2 : h / 2, h / 2);
+                const QPoint freeEnd(on ? h / 2 : w->width() - h / 2, h / 2);
+                for (const QColor& backdrop : pageBackdrops(DSColors(scheme))) {
+                    QImage image(w->size(), QImage::Format_ARGB32);
+                    image.fill(backdrop);
+                    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+                    const QColor knob = image.pixelColor(knobCentre);
+                    const QColor track = image.pixelColor(freeEnd);
+                    const std::string where = std::string(nameOf(scheme)) + " " + kind.name + (on ? " on" : " off") +
+                                              " over " + backdrop.name().toStdString();
+                    EXPECT_GE(contrastRatio(knob, track), kLargeTextContrast)
+                        << where << ": knob " << knob.name().toStdString() << " on track "
+                        << track.name().toStdString();
+                    EXPECT_GE(contrastRatio(track, backdrop), kLargeTextContrast)
+                        << where << ": track " << track.name().toStdString();
+                }
+            }
+        }
+    }
+    DSAppearance::shared().setScheme(ColorScheme::light);
+}
+
+// Every button's title reads on what is painted behind it in every state it is clicked in, at rest and hovered, in
+// both appearances, on the page and on a card (a hovered outline button kept its resting ink on the accent fill,
+// 3.09:1); and the security section's action button reads on its own red ("Enable Firewall").
+TEST(ContrastTest, ButtonsReadAtRestAndHoveredOnThePageAndOnACard)
+{
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        DSAppearance::shared().setScheme(scheme);
+        for (const auto& under : {&DSColors::background, &DSColors::surface, &DSColors::surfaceSecondary}) {
+            for (bool hovered : {false, true}) {
+                DSBox page(token(under), std::nullopt, 0, nullptr);
+                auto* column = new QVBoxLayout(&page);
+                std::vector<DSButton*> buttons;
+                for (DSButtonVariant v :
+                     {DSButtonVariant::primary, DSButtonVariant::secondary, DSButtonVariant::outline,
+                      DSButtonVariant::ghost, DSButtonVariant::destructive, DSButtonVariant::link}) {
+                    for (DSButtonSize size : {DSButtonSize::sm, DSButtonSize::md, DSButtonSize::icon}) {
+                        auto* b = new DSButton(
+                            QStringLiteral("Enable %1").arg(int(v)), QStringLiteral("gear"), v, size, [] {}, &page);
+                        b->setObjectName(QStringLiteral("variant %1 size %2").arg(int(v)).arg(int(size)));
+                        column->addWidget(b);
+                        buttons.push_back(b);
+                    }
+                }
+                page.resize(300, 700);
+                page.show();
+                for (DSButton* b : buttons) {
+                    b->setHovered(hovered);
+                    b->finishAnimations();
+                }
+                for (const QString& line : test::unreadableTexts(&page))
+                    ADD_FAILURE() << nameOf(scheme) << (hovered ? " hovered: " : " at rest: ") << line.toStdString();
+            }
+        }
+
+        DSSecurityStatus status;
+        DSSecurityFeature firewall;
+        firewall.id = QStringLiteral("firewall");
+        firewall.humanName = QStringLiteral("Network Protection");
+        firewall.humanDescription = QStringLiteral("Blocks unwanted incoming connections");
+        firewall.technicalName = QStringLiteral("Firewall");
+        firewall.category = DSSecurityCategory::systemProtection;
+        firewall.icon = QStringLiteral("shield.fill");
+        firewall.state = DSFeatureState::inactive;
+        status.features.push_back(firewall);
+        status.overallStatus = DSSecurityOverall::attention;
+        status.summaryText = QStringLiteral("1 security feature needs attention.");
+        DSBox page(token(&DSColors::background), std::nullopt, 0, nullptr);
+        auto* column = new QVBoxLayout(&page);
+        auto* section = new DSSecuritySection(status, &page);
+        column->addWidget(section);
+        page.resize(640, 600);
+        page.show();
+        ASSERT_EQ(section->rows().size(), 1);
+        section->rows()[0]->setExpanded(true);
+        ASSERT_TRUE(section->rows()[0]->actionButton());
+        for (DSClickable* action : {section->rows()[0]->actionButton(), section->rows()[0]->networkLink()}) {
+            for (bool hovered : {false, true}) {
+                action->setHovered(hovered);
+                action->finishAnimations();
+                for (const QString& line : test::unreadableTexts(&page))
+                    ADD_FAILURE() << nameOf(scheme) << " security section: " << line.toStdString();
+            }
+        }
     }
     DSAppearance::shared().setScheme(ColorScheme::light);
 }

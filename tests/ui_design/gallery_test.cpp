@@ -78,11 +78,11 @@ DSSecurityStatus sampleSecurity()
         f.state = state;
         s.features.push_back(f);
     };
-    add("Malware Protection", "Scans for known malware", "XProtect", DSSecurityCategory::malwareProtection,
+    add("Malware Protection", "Scans for known malware", "ClamAV", DSSecurityCategory::malwareProtection,
         "shield.fill", DSFeatureState::active);
-    add("App Verification", "Checks apps before they open", "Gatekeeper", DSSecurityCategory::malwareProtection,
+    add("App Verification", "Checks apps before they open", "AppArmor", DSSecurityCategory::malwareProtection,
         "checkmark.seal.fill", DSFeatureState::unknown);
-    add("Disk Encryption", "Encrypts the startup disk", "FileVault", DSSecurityCategory::systemProtection, "lock.fill",
+    add("Disk Encryption", "Encrypts the startup disk", "dm-crypt", DSSecurityCategory::systemProtection, "lock.fill",
         DSFeatureState::active);
     add("Network Protection", "Blocks incoming connections", "Firewall", DSSecurityCategory::systemProtection,
         "flame.fill", DSFeatureState::inactive);

@@ -315,12 +315,12 @@ TEST(SecurityTest, HeaderTable)
 
 TEST(SecurityTest, RowColoursByState)
 {
-    const auto active = securityRowStyle(feature("XProtect", DSFeatureState::active), kLight);
+    const auto active = securityRowStyle(feature("ClamAV", DSFeatureState::active), kLight);
     EXPECT_EQ(active.statusIndicatorColor, kLight.success());
     EXPECT_EQ(active.stateLabel, QStringLiteral("Up to date"));
     EXPECT_FALSE(active.showsIssueBox);
     const auto activeUnknown =
-        securityRowStyle(feature("FileVault", DSFeatureState::active, DSFreshness::unknown), kLight);
+        securityRowStyle(feature("dm-crypt", DSFeatureState::active, DSFreshness::unknown), kLight);
     EXPECT_EQ(activeUnknown.statusIndicatorColor, kLight.textSecondary());
     EXPECT_EQ(activeUnknown.iconColor, kLight.success());
     const auto inactive = securityRowStyle(feature("Firewall", DSFeatureState::inactive), kLight);
@@ -346,18 +346,16 @@ TEST(SecurityTest, RowColoursByState)
 TEST(SecurityTest, IssueTextsAndAddresses)
 {
     EXPECT_EQ(securityActionTitle("Firewall"), QStringLiteral("Enable Firewall"));
-    EXPECT_EQ(securityActionTitle("XProtect"), QStringLiteral("Open Settings"));
-    EXPECT_EQ(securityIssueMessage("XProtect"), QStringLiteral("This security feature is not active."));
+    EXPECT_EQ(securityActionTitle("ClamAV"), QStringLiteral("Open Settings"));
+    EXPECT_EQ(securityIssueMessage("ClamAV"), QStringLiteral("This security feature is not active."));
     EXPECT_EQ(securityIssueMessage("firewall"), QStringLiteral("This security feature is not active."));
     EXPECT_EQ(securityIssueTitle("Disk Encryption"), QStringLiteral("Disk Encryption is disabled"));
     // Every protection this system checks has its own explanation, and none speaks of a Mac.
-    for (const char* name : {"Gatekeeper", "Firewall", "System Integrity Protection", "FileVault", "dm-crypt",
-                             "AppArmor", "SELinux", "Mandatory access control", "Secure Boot", "Malware scanner"}) {
+    for (const char* name : {"Firewall", "dm-crypt", "AppArmor", "SELinux", "Mandatory access control", "Secure Boot",
+                             "Malware scanner"}) {
         const QString message = securityIssueMessage(QString::fromLatin1(name));
         EXPECT_FALSE(message.contains(QStringLiteral("Mac"))) << name;
-        if (QByteArray(name) != "Gatekeeper" && QByteArray(name) != "System Integrity Protection") {
-            EXPECT_NE(message, QStringLiteral("This security feature is not active.")) << name;
-        }
+        EXPECT_NE(message, QStringLiteral("This security feature is not active.")) << name;
     }
     auto network = feature("ufw", DSFeatureState::active);
     network.humanName = QStringLiteral("Network Protection");
@@ -365,18 +363,15 @@ TEST(SecurityTest, IssueTextsAndAddresses)
     // On this platform none of the addresses can be opened, and the reason says so.
     // Only the host firewall has a button: it opens our Firewall pane; the others are set up elsewhere.
     EXPECT_EQ(securityActionSettingsPane(network), QStringLiteral("firewall"));
-    for (const char* name : {"Secure Boot", "dm-crypt", "AppArmor", "Malware scanner", "Gatekeeper", "XProtect"})
+    for (const char* name : {"Secure Boot", "dm-crypt", "AppArmor", "Malware scanner", "ClamAV"})
         EXPECT_FALSE(securityActionSettingsPane(feature(name, DSFeatureState::inactive))) << name;
     EXPECT_TRUE(addressUnavailableReason(QStringLiteral("x-apple.systempreferences:")).has_value());
     EXPECT_TRUE(addressUnavailableReason(std::nullopt).has_value());
     EXPECT_FALSE(addressUnavailableReason(QStringLiteral("https://example.invalid/")).has_value());
-    auto f = feature("XProtect", DSFeatureState::active);
-    EXPECT_EQ(securityTechnicalLine(f), QStringLiteral("XProtect"));
-    f.version = QStringLiteral("5272");
-    EXPECT_EQ(securityTechnicalLine(f), QStringLiteral("XProtect v5272"));
-    EXPECT_FALSE(securityShowsAutoUpdatesNote(f));  // no update date
-    f.lastUpdatedRelative = QStringLiteral("2 days ago");
-    EXPECT_TRUE(securityShowsAutoUpdatesNote(f));
+    auto f = feature("ClamAV", DSFeatureState::active);
+    EXPECT_EQ(securityTechnicalLine(f), QStringLiteral("ClamAV"));
+    f.version = QStringLiteral("27500");
+    EXPECT_EQ(securityTechnicalLine(f), QStringLiteral("ClamAV v27500"));
     EXPECT_TRUE(securityShowsNetworkLink(feature("Firewall", DSFeatureState::active)));
 }
 

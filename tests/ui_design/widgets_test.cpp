@@ -360,8 +360,8 @@ DSSecurityStatus securityStatus()
         f.state = state;
         s.features.push_back(f);
     };
-    add("Malware Protection", "XProtect", DSSecurityCategory::malwareProtection, DSFeatureState::active);
-    add("Disk Encryption", "FileVault", DSSecurityCategory::systemProtection, DSFeatureState::unknown);
+    add("Malware Protection", "ClamAV", DSSecurityCategory::malwareProtection, DSFeatureState::active);
+    add("Disk Encryption", "dm-crypt", DSSecurityCategory::systemProtection, DSFeatureState::unknown);
     add("Network Protection", "Firewall", DSSecurityCategory::systemProtection, DSFeatureState::inactive);
     s.overallStatus = DSSecurityOverall::attention;
     s.summaryText = QStringLiteral("1 security feature needs attention.");

@@ -42,7 +42,6 @@ struct CleanupWorld {
     {
         OrphanScannerEnvironment env;
         env.home = home();
-        env.applicationFolders = {dir.file(QStringLiteral("Applications"))};
         env.runner = &runner;
         env.trash = &trash;
         env.logger = &logger;

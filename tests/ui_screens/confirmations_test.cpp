@@ -4,6 +4,7 @@
 
 #include "ui/design/button.h"
 #include "ui/design/confirmation.h"
+#include "ui/design/keyboard_focus.h"
 #include "ui/design/preflight_view.h"
 #include "ui/screens/cleanup/duplicates_view.h"
 #include "ui/screens/cleanup/leftovers_view.h"
@@ -735,6 +736,32 @@ TEST(DestructiveConfirmations, OnlyTheSharedConfirmationMakesThem)
         }
     }
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every question takes the keyboard focus when it is shown, on Cancel, also where the window manager leaves the focus
+// on the window below (a sheet opened again under a window manager that prevents focus stealing did not take it):
+// here the window below is made active again at once, as such a manager does.
+TEST(DestructiveConfirmations, EveryQuestionTakesTheFocusWhenShown)
+{
+    DSKeyboardFocus::install();
+    for (const Case& c : everyConfirmation()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Scene> s = c.make();
+        s->open();
+        if (::testing::Test::HasFatalFailure()) return;
+        QPointer<QDialog> dialog = s->dialog();
+        ASSERT_TRUE(dialog);
+        QWidget* below = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        ASSERT_TRUE(below);
+        QApplication::setActiveWindow(below);
+        EXPECT_TRUE(test::pumpUntil([&] { return dialog && QApplication::activeWindow() == dialog; }, 2000))
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+        ASSERT_TRUE(dialog);
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused && dialog->isAncestorOf(focused)) << (focused ? focused->objectName().toStdString() : "");
+        dialog->close();
+        test::pumpFor(20);
+    }
 }
 
 }  // namespace

@@ -188,5 +188,110 @@ TEST(MoverFailures, AnItemThatStaysEndsTheJobFailedNamingItAndWhy)
     }
 }
 
+// A list drops what its own move found no longer there: the breakdown's folder (it was still offered with its
+// size after "It is no longer there"), the growth view's top file, and a storage list's items, cleaned one group at a
+// time or all safe at once. Each answers whether the gone item is still listed once its move has ended.
+bool breakdownStillLists()
+{
+    test::StorageWorld world;
+    const QString folder = world.makeFolder(QStringLiteral("Projects/old-build"));
+    ReportsFolder reports(world.dir.path() + QStringLiteral("/reports"));
+    DiskUsageReport saved;
+    saved.totalBytes = 10'000'000'000;
+    saved.freeBytes = 2'000'000'000;
+    saved.scannedBytes = 6'000'000'000;
+    saved.topFolders.push_back({folder, QStringLiteral("old-build"), 14'000'000, true, DiskCategory::developer});
+    saved.finishedAt = QDateTime::currentDateTimeUtc();
+    EXPECT_TRUE(reports.write(reports.fileURL(QStringLiteral("storage")), saved.toJson()));
+    test::GrantedGate gate;
+    DiskUsageStore store(DiskUsageStore::Dependencies{world.jobs.get(),
+                                                      &gate,
+                                                      reports,
+                                                      world.home,
+                                                      [](const QString&) {
+                                                          return VolumeSpace{1000, 0, 1000};
+                                                      },
+                                                      {},
+                                                      [](const QString& k) { return k; }});
+    EXPECT_TRUE(test::pumpUntil([&] { return store.isLoaded(); }));
+    StorageBreakdownView view(
+        BreakdownServices{&store, &gate, world.trash.get(), nullptr, world.home, world.jobs.get()});
+    EXPECT_TRUE(QDir(folder).removeRecursively());
+    view.requestTrash(saved.topFolders.front());
+    view.confirmTrash();
+    EXPECT_TRUE(test::pumpUntil([&] { return view.pendingMoves() == 0; }));
+    test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
+    const auto& folders = store.report()->topFolders;
+    return std::any_of(folders.begin(), folders.end(), [&](const DiskUsageEntry& e) { return e.path == folder; });
+}
+
+bool growthStillLists()
+{
+    test::GrowthWorld world;
+    const QString folder = world.makeFolder(QStringLiteral("Movies/Old"));
+    StorageCategoryFile file;
+    file.path = folder;
+    file.sizeBytes = 3'000'000'000;
+    file.isDirectory = true;
+    world.seedCategories({{QStringLiteral("media"), 10'000'000'000}}, {{QStringLiteral("media"), {file}}});
+    StorageGrowthView view(world.growthEnvironment());
+    view.refreshNow();
+    EXPECT_TRUE(QDir(folder).removeRecursively());
+    view.requestTrash(view.viewModel().categoryTopFiles().at(QStringLiteral("media"))[0], QStringLiteral("media"));
+    view.confirmTrash();
+    EXPECT_TRUE(test::pumpUntil([&] { return view.pendingMoves() == 0; }));
+    test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
+    const auto top = view.viewModel().categoryTopFiles();
+    const auto media = top.find(QStringLiteral("media"));
+    return media != top.end() &&
+           std::any_of(media->second.begin(), media->second.end(), [&](const auto& f) { return f.path == folder; });
+}
+
+bool storageListStillLists(bool all)
+{
+    test::StorageWorld world;
+    world.publishDisk();
+    QWidget window;
+    window.resize(1000, 1200);
+    auto* view = new StorageView(world.environment(), world.services(), &window);
+    view->resize(1000, 1200);
+    window.show();
+    EXPECT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
+    std::optional<CleanableGroup> caches;
+    for (const CleanableGroup& g : view->cleanableGroups())
+        if (g.category == CleanableCategory::caches) caches = g;
+    EXPECT_TRUE(caches && !caches->items.empty());
+    if (!caches || caches->items.empty()) return true;
+    const QString path = caches->items.front().path;
+    EXPECT_TRUE(QDir(path).removeRecursively());
+    if (all)
+        view->cleanAllSafe({*caches});
+    else
+        view->cleanGroup(*caches);
+    finishedCleanupJob(*world.jobs);
+    EXPECT_TRUE(test::pumpUntil([&] { return !view->derivationPending() && !view->refreshPending(); }));
+    for (const CleanableGroup& g : view->cleanableGroups())
+        for (const CleanableItem& item : g.items)
+            if (item.path == path) return true;
+    return false;
+}
+
+TEST(MoverFailures, AnItemAMoveFoundGoneLeavesItsList)
+{
+    const struct {
+        const char* mover;
+        std::function<bool()> stillLists;
+    } movers[] = {
+        {"breakdown", breakdownStillLists},
+        {"growth", growthStillLists},
+        {"storage list", [] { return storageListStillLists(false); }},
+        {"clean all safe", [] { return storageListStillLists(true); }},
+    };
+    for (const auto& m : movers) {
+        SCOPED_TRACE(m.mover);
+        EXPECT_FALSE(m.stillLists());
+    }
+}
+
 }  // namespace
 }  // namespace tc

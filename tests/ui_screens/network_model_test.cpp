@@ -1,6 +1,7 @@
 // The network screen's model: figures, texts, paging, orders and the checks behind the row actions.
 
 #include "ui/screens/network/model/firewall_status.h"
+#include "ui/screens/network/model/socketfilterfw_status.h"
 #include "ui/screens/network/model/network_model.h"
 #include "ui/screens/network/network_history_model.h"
 #include "ui/screens/network/network_services.h"
@@ -432,32 +433,27 @@ TEST(FirewallStatusTest, StepsApplyInOrderAndASilentToolDeterminesNothing)
     FirewallState state;
     EXPECT_EQ(firewallBadgeKey(state), QStringLiteral("status.loading"));
 
-    // No tool here: every step gives no output.
-    applyFirewallOutputs(state, runFirewallRead({}));
+    // No tool answered: every step gives no output.
+    applyFirewallOutputs(state, {});
     EXPECT_FALSE(state.enabled);
     EXPECT_EQ(firewallBadgeKey(state), QStringLiteral("domain.status.unknown"));
     EXPECT_EQ(firewallSentence(state), keyText("network.firewall.statusUnknown"));
+    FirewallState unread;
+    applyUnreadFirewall(unread);
+    EXPECT_EQ(firewallBadgeKey(unread), QStringLiteral("domain.status.unknown"));
+    EXPECT_EQ(firewallSentence(unread), keyText("network.firewall.statusUnknown"));
 
-    // A tool that runs but prints nothing: block-all stays off, the state stays undetermined.
+    // A tool that prints nothing: block-all stays off, the state stays undetermined.
     FirewallState silent;
-    applyFirewallOutputs(silent, runFirewallRead([](const QString&) { return std::optional<QString>(QString()); }));
+    applyFirewallOutputs(silent, {QString(), QString(), QString(), QString()});
     EXPECT_FALSE(silent.blockAll);
     EXPECT_FALSE(silent.stealthMode);
     EXPECT_EQ(firewallBadgeKey(silent), QStringLiteral("domain.status.unknown"));
 
-    QStringList asked;
     FirewallState on;
-    applyFirewallOutputs(on, runFirewallRead([&](const QString& command) -> std::optional<QString> {
-                             asked << command;
-                             if (command.contains(QStringLiteral("--getglobalstate")))
-                                 return QStringLiteral("Firewall is enabled. (State = 1)");
-                             if (command.contains(QStringLiteral("--getstealthmode")))
-                                 return QStringLiteral("Stealth mode enabled");
-                             if (command.contains(QStringLiteral("--getblockall")))
-                                 return QStringLiteral("Block all DISABLED!");
-                             return QStringLiteral("1:   /Applications/A.app\n( Allow incoming connections )\n");
-                         }));
-    EXPECT_EQ(asked.size(), 4);
+    applyFirewallOutputs(on, {QStringLiteral("Firewall is enabled. (State = 1)"), QStringLiteral("Stealth mode enabled"),
+                              QStringLiteral("Block all DISABLED!"),
+                              QStringLiteral("1:   /Applications/A.app\n( Allow incoming connections )\n")});
     EXPECT_EQ(on.enabled, true);
     EXPECT_TRUE(on.stealthMode);
     EXPECT_FALSE(on.blockAll);

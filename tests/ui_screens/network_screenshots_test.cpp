@@ -11,6 +11,7 @@
 #include "ui/screens/network/network_pages.h"
 #include "ui/screens/common/tab_bar.h"
 #include "ui/screens/network/network_view.h"
+#include "ui/screens/network/model/socketfilterfw_status.h"
 
 #include <QDir>
 #include <QPixmap>

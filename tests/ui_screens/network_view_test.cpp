@@ -18,6 +18,7 @@
 #include "ui/screens/network/network_pages.h"
 #include "ui/screens/network/network_screen.h"
 #include "ui/screens/network/network_view.h"
+#include "ui/screens/network/model/socketfilterfw_status.h"
 
 #include <QCoreApplication>
 #include <QDialog>

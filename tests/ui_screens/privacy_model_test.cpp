@@ -3,7 +3,7 @@
 #include "core/l10n.h"
 #include "core/permissions/permission_platform.h"
 #include "core/privacy/privacy_platform.h"
-#include "tests/support/fake_command_runner.h"
+#include "core/privacy/tcc_database_reader.h"
 #include "tests/support/fake_workspace.h"
 #include "tests/support/fixed_privacy_platform.h"
 #include "tests/support/test_support.h"
@@ -18,21 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace tc {
 namespace {
 
 using Service = TCCDatabaseReader::Service;
-
-const QString kFileVault = QStringLiteral("/usr/bin/fdesetup status 2>/dev/null");
-const QString kFirewall =
-    QStringLiteral("/usr/libexec/ApplicationFirewall/socketfilterfw --getglobalstate 2>/dev/null");
-
-QString fixture(const char* name)
-{
-    QFile f(QStringLiteral(TC_FIXTURES_DIR "/security/") + QString::fromLatin1(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return QString::fromUtf8(f.readAll());
-}
 
 struct Grant {
     QString client;
@@ -81,19 +72,17 @@ private:
     bool granted_;
 };
 
-// Probes over a temporary privacy database, scripted platform answers and security commands.
+// Probes over a temporary privacy database, scripted platform answers and fixed security readings (each reading
+// counted).
 struct PrivacyWorld {
     test::TempDir dir;
     FakeWorkspace workspace;
     std::shared_ptr<FixedPrivacyPlatform> platform = std::make_shared<FixedPrivacyPlatform>();
-    std::shared_ptr<FakeCommandRunner> commands = std::make_shared<FakeCommandRunner>();
+    ProtectionState disk = ProtectionState::on;
+    ProtectionState firewall = ProtectionState::on;
+    std::shared_ptr<std::atomic<int>> readings = std::make_shared<std::atomic<int>>(0);
     bool fullDisk = false;
 
-    PrivacyWorld()
-    {
-        commands->scriptDetailed(kFileVault, FakeCommandRunner::result(fixture("fdesetup_on.txt")));
-        commands->scriptDetailed(kFirewall, FakeCommandRunner::result(fixture("socketfilterfw_enabled.txt")));
-    }
     QString userDb() const { return dir.file(QStringLiteral("user.db")); }
     void database(const std::vector<Grant>& grants) { makeDatabase(userDb(), grants); }
 
@@ -104,7 +93,14 @@ struct PrivacyWorld {
         p.fullDiskAccess = std::make_shared<FixedProbe>(fullDisk);
         p.database = std::make_shared<TCCGrantReader>(
             std::make_shared<TCCDatabaseReader>(userDb(), dir.file(QStringLiteral("system.db")), workspace));
-        p.commands = commands;
+        p.diskEncryption = [disk = disk, readings = readings] {
+            ++*readings;
+            return disk;
+        };
+        p.firewall = [firewall = firewall, readings = readings] {
+            ++*readings;
+            return firewall;
+        };
         p.ownPid = 100;
         return p;
     }
@@ -181,7 +177,7 @@ TEST(PrivacyModel, MissingDatabaseAsOnLinux)
     const PrivacyResult r = computePrivacy(world.probes());
     EXPECT_FALSE(r.canReadTCC);
     ASSERT_EQ(r.permissions.size(), 9u);
-    const TCCDatabaseReader::ReadError notFound{TCCDatabaseReader::ReadError::Kind::databaseNotFound, {}};
+    const PermissionGrants::ReadError notFound{PermissionGrants::ReadError::Kind::databaseNotFound, {}};
     for (const auto& p : r.permissions) {
         EXPECT_TRUE(p.allowedApps.empty() && p.deniedApps.empty()) << p.id.toStdString();
         // The reader's own words, not a request for access the system does not have.
@@ -292,55 +288,35 @@ TEST(PrivacyModel, CameraConcernNamesTheFirstThreeAndTheCount)
     EXPECT_EQ(r.exposureScore, 85);
 }
 
-TEST(PrivacyModel, ProtectionFromTheTwoCommands)
+TEST(PrivacyModel, ProtectionFromTheTwoReadings)
 {
+    using P = ProtectionState;
     struct Case {
         const char* name;
-        std::optional<ShellResult> fileVault;
-        std::optional<ShellResult> firewall;
+        P disk;
+        P firewall;
         std::optional<qint64> protection;
         QStringList recommendations;
     };
-    const auto r = [](const QString& text, int code = 0) { return FakeCommandRunner::result(text, code); };
     const QString review = QStringLiteral("review");
     const Case cases[] = {
-        {"both on", r(fixture("fdesetup_on.txt")), r(fixture("socketfilterfw_enabled.txt")), 100, {review}},
-        {"both off",
-         r(fixture("fdesetup_off.txt")),
-         r(fixture("socketfilterfw_disabled.txt")),
-         50,
-         {QStringLiteral("filevault"), QStringLiteral("firewall"), review}},
-        {"firewall in capitals",
-         r(fixture("fdesetup_off.txt")),
-         r(QStringLiteral("ENABLED")),
-         75,
-         {QStringLiteral("filevault"), review}},
-        {"FileVault text is case-sensitive",
-         r(QStringLiteral("filevault is on")),
-         r(QStringLiteral("enabled")),
-         75,
-         {QStringLiteral("filevault"), review}},
-        {"commands did not run",
-         std::nullopt,
-         std::nullopt,
-         50,
-         {QStringLiteral("filevault"), QStringLiteral("firewall"), review}},
-        // The tools do not exist on this system: unknown, left out of the score, no recommendation.
-        {"tools missing", r(QString(), 127), r(QString(), 127), std::nullopt, {review}},
-        {"only the firewall known", r(QString(), 127), r(fixture("socketfilterfw_enabled.txt")), 100, {review}},
+        {"both on", P::on, P::on, 100, {review}},
+        {"both off", P::off, P::off, 50, {QStringLiteral("filevault"), QStringLiteral("firewall"), review}},
+        {"disk off", P::off, P::on, 75, {QStringLiteral("filevault"), review}},
+        // Nothing readable answers: unknown, left out of the score, no recommendation.
+        {"both unknown", P::unknown, P::unknown, std::nullopt, {review}},
+        {"only the firewall known", P::unknown, P::on, 100, {review}},
     };
     for (const Case& c : cases) {
         PrivacyWorld world;
-        world.commands = std::make_shared<FakeCommandRunner>();
-        world.commands->scriptDetailed(kFileVault, c.fileVault);
-        world.commands->scriptDetailed(kFirewall, c.firewall);
+        world.disk = c.disk;
+        world.firewall = c.firewall;
         const PrivacyResult result = computePrivacy(world.probes());
         EXPECT_EQ(result.protectionScore, c.protection) << c.name;
         QStringList ids;
         for (const auto& rec : result.recommendations) ids.append(rec.id);
         EXPECT_EQ(ids, c.recommendations) << c.name;
-        // Each tool runs once per refresh.
-        EXPECT_EQ(world.commands->detailedLines(), (QStringList{kFileVault, kFirewall})) << c.name;
+        EXPECT_EQ(world.readings->load(), 2) << c.name;  // each read once per refresh
     }
 }
 
@@ -370,15 +346,15 @@ TEST(PrivacyModel, PrivacyScoreTruncates)
 class FixedGrants final : public PermissionGrantReader {
 public:
     bool readable = true;
-    std::map<Service, std::vector<TCCDatabaseReader::AppEntry>> grants;
+    std::map<Service, std::vector<PermissionGrants::AppEntry>> grants;
     bool checkDatabaseAccess() const override { return readable; }
-    TCCDatabaseReader::ReadResult readService(Service service) const override
+    PermissionGrants::ReadResult readService(Service service) const override
     {
-        TCCDatabaseReader::ReadResult r;
+        PermissionGrants::ReadResult r;
         if (const auto it = grants.find(service); it != grants.end())
             r.apps = it->second;
         else
-            r.error = TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::notRecorded, {}};
+            r.error = PermissionGrants::ReadError{PermissionGrants::ReadError::Kind::notRecorded, {}};
         return r;
     }
 };
@@ -408,13 +384,12 @@ struct LinuxPrivacyMachine {
             s.root = root;
             return protectionOf(HostFirewallReader(s).read().state);
         };
-        p.commands = std::make_shared<FakeCommandRunner>();
         p.ownPid = 100;
         return p;
     }
 };
 
-TCCDatabaseReader::AppEntry entry(const QString& name, std::optional<QString> path = std::nullopt, bool allowed = true);
+PermissionGrants::AppEntry entry(const QString& name, std::optional<QString> path = std::nullopt, bool allowed = true);
 
 TEST(PrivacyModel, OnLinuxTheScoreCountsOnlyWhatWasRead)
 {
@@ -504,7 +479,7 @@ TEST(PrivacyModel, OnLinuxTheScoreCountsOnlyWhatWasRead)
             EXPECT_EQ(permission(r, "camera").allowedApps.size(), 2u);
             EXPECT_EQ(
                 permission(r, "contacts").dataError,
-                (TCCDatabaseReader::ReadError{TCCDatabaseReader::ReadError::Kind::notRecorded, {}}.description()));
+                (PermissionGrants::ReadError{PermissionGrants::ReadError::Kind::notRecorded, {}}.description()));
         }
     }
     EXPECT_EQ(scoreLabel(std::optional<qint64>()), L10n::string(QStringLiteral("privacy.scoreNotChecked")));
@@ -514,9 +489,9 @@ TEST(PrivacyModel, OnLinuxTheScoreCountsOnlyWhatWasRead)
         L10n::format(QStringLiteral("privacy.notChecked"), {L10n::arg(encryption + QStringLiteral(", ") + firewall)}));
 }
 
-TCCDatabaseReader::AppEntry entry(const QString& name, std::optional<QString> path, bool allowed)
+PermissionGrants::AppEntry entry(const QString& name, std::optional<QString> path, bool allowed)
 {
-    TCCDatabaseReader::AppEntry e;
+    PermissionGrants::AppEntry e;
     e.displayName = name;
     e.subtitle = path;
     e.isPathBased = path.has_value();
@@ -533,7 +508,7 @@ TEST(PrivacyModel, SheetAndCardTexts)
     EXPECT_EQ(summaryText(p), L10n::string(QStringLiteral("privacy.statusGranted")) + QStringLiteral(" · ") +
                                   L10n::format(QStringLiteral("privacy.countDenied"), {L10n::arg(qint64(1))}));
 
-    const std::vector<TCCDatabaseReader::AppEntry> entries{
+    const std::vector<PermissionGrants::AppEntry> entries{
         entry(QStringLiteral("Mail Helper")), entry(QStringLiteral("sshd"), QStringLiteral("/usr/sbin/sshd"))};
     struct Filter {
         QString query;
@@ -593,7 +568,7 @@ TEST(PrivacyViewModelTest, PublishesInOrderAndRunsAQueuedRefreshOnce)
                               F::permissionScore, F::exposureScore, F::protectionScore, F::privacyScore};
     ASSERT_EQ(fields.size(), 16u);
     EXPECT_EQ(std::vector<F>(fields.begin(), fields.begin() + 8), once);
-    EXPECT_EQ(world.commands->detailedLines().size(), 4);  // two per refresh
+    EXPECT_EQ(world.readings->load(), 4);  // two per refresh
 
     ASSERT_EQ(model.current().concerns.size(), 1u);
     ASSERT_TRUE(model.current().concerns[0].action);

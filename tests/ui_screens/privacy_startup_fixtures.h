@@ -1,10 +1,11 @@
 #pragma once
 
 // Probes for the privacy and startup screens in tests and screenshots: scripted platform answers, a privacy
-// database made in a temporary folder, scripted security commands, fixed startup files and agent states.
+// database made in a temporary folder, fixed security readings, fixed startup files and agent states.
 
 #include "core/permissions/permission_platform.h"
 #include "core/privacy/privacy_platform.h"
+#include "core/privacy/tcc_database_reader.h"
 #include "platform/system_uptime.h"
 #include "telemetry/startup/startup_sources.h"
 #include "tests/support/fake_command_runner.h"
@@ -51,17 +52,19 @@ inline bool writePrivacyDatabase(const QString& path,
     return ok;
 }
 
-// Privacy probes over `folder`/user.db (absent unless written), the given platform and commands.
+// Privacy probes over `folder`/user.db (absent unless written), the given platform, disk encryption and firewall.
 inline std::shared_ptr<PrivacyProbes> privacyProbes(const QString& folder, const Workspace& workspace,
                                                     std::shared_ptr<const PrivacyPlatform> platform = nullptr,
-                                                    std::shared_ptr<FakeCommandRunner> commands = nullptr)
+                                                    ProtectionState disk = ProtectionState::off,
+                                                    ProtectionState firewall = ProtectionState::off)
 {
     auto p = std::make_shared<PrivacyProbes>();
     p->platform = platform ? platform : std::make_shared<UnavailablePrivacyPlatform>();
     p->fullDiskAccess = std::make_shared<FixedFullDiskProbe>();
     p->database = std::make_shared<TCCGrantReader>(std::make_shared<TCCDatabaseReader>(
         folder + QStringLiteral("/user.db"), folder + QStringLiteral("/system.db"), workspace));
-    p->commands = commands ? commands : std::make_shared<FakeCommandRunner>();
+    p->diskEncryption = [disk] { return disk; };
+    p->firewall = [firewall] { return firewall; };
     p->ownPid = 424242;
     return p;
 }
@@ -96,7 +99,7 @@ inline std::shared_ptr<startup::StartupProbes> startupProbes(std::shared_ptr<Fix
     return p;
 }
 
-inline StartupFile startupFile(const QString& path, std::initializer_list<std::pair<const char*, plist::Value>> values)
+inline StartupFile startupFile(const QString& path, std::initializer_list<std::pair<const char*, startup_keys::Value>> values)
 {
     StartupFile f;
     f.path = path;

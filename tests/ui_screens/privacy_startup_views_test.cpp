@@ -7,6 +7,7 @@
 #include "tests/ui_screens/screen_fixtures.h"
 #include "ui/design/button.h"
 #include "ui/design/controls.h"
+#include "ui/design/keyboard_focus.h"
 #include "ui/design/primitives.h"
 #include "ui/design/security_section.h"
 #include "ui/design/style/appearance.h"
@@ -22,7 +23,7 @@
 namespace tc {
 namespace {
 
-using Service = TCCDatabaseReader::Service;
+using Service = PermissionGrants::Service;
 
 // Says every address can be opened and records what was opened.
 struct RecordingOpener final : DSUrlOpening {
@@ -54,7 +55,7 @@ struct PrivacyFixture {
     test::ScreenWorld world;
     RecordingOpener opener;
     std::shared_ptr<FixedPrivacyPlatform> platform = std::make_shared<FixedPrivacyPlatform>();
-    std::shared_ptr<FakeCommandRunner> commands = std::make_shared<FakeCommandRunner>();
+    ProtectionState disk = ProtectionState::off;
 
     ScreenEnvironment environment(bool readable, bool recordOpens = true)
     {
@@ -62,7 +63,7 @@ struct PrivacyFixture {
             EXPECT_TRUE(test::writePrivacyDatabase(world.dir.file(QStringLiteral("user.db")), richDatabase()));
         }
         ScreenEnvironment env = world.environment();
-        env.privacy = test::privacyProbes(world.dir.path(), world.workspace, platform, commands);
+        env.privacy = test::privacyProbes(world.dir.path(), world.workspace, platform, disk);
         if (recordOpens) env.urlOpener = &opener;
         return env;
     }
@@ -89,7 +90,7 @@ TEST(PrivacyViewTest, MissingDatabaseShowsTheBannerAndTheReadersText)
     EXPECT_FALSE(enable->toolTip().isEmpty());
     auto* camera = find<PermissionCard>(&view, "permission_camera");
     ASSERT_TRUE(camera);
-    const TCCDatabaseReader::ReadError notFound{TCCDatabaseReader::ReadError::Kind::databaseNotFound, {}};
+    const PermissionGrants::ReadError notFound{PermissionGrants::ReadError::Kind::databaseNotFound, {}};
     EXPECT_EQ(camera->detailLabel()->text(), notFound.description());
     EXPECT_NE(camera->detailLabel()->text(), L10n::string(QStringLiteral("privacy.noApps")));
     EXPECT_FALSE(shownIn(find<QWidget>(&view, "privacyConcerns")));
@@ -111,7 +112,7 @@ TEST(PrivacyViewTest, RecommendationsOfferOnlyWhatThisSystemCanDo)
         PrivacyFixture f;
         if (installed) f.world.desktopTools.installed = {DesktopTool::firewallSettings};
         ScreenEnvironment env = f.world.environment();
-        auto probes = test::privacyProbes(f.world.dir.path(), f.world.workspace, f.platform, f.commands);
+        auto probes = test::privacyProbes(f.world.dir.path(), f.world.workspace, f.platform);
         probes->diskEncryption = [] { return ProtectionState::off; };
         probes->firewall = [] { return ProtectionState::off; };
         env.privacy = probes;
@@ -189,6 +190,33 @@ TEST(PrivacyViewTest, ReadableDatabaseCardsConcernsAndTheDetailSheet)
     EXPECT_EQ(view.openSheet()->shownTexts().size(), 2);
 }
 
+// The permission sheet takes the keyboard focus each time it is shown, the second time too, where the window manager
+// leaves the focus on the window below (as one that prevents focus stealing did with a sheet opened again).
+TEST(PrivacyViewTest, ThePermissionSheetTakesTheFocusEachTimeItOpens)
+{
+    DSKeyboardFocus::install();
+    PrivacyFixture f;
+    QWidget window;
+    auto* view = new PrivacyView(f.environment(true), &window);
+    window.resize(1000, 1400);
+    view->resize(1000, 1400);
+    window.show();
+    waitForPublication(*view);
+    for (const char* id : {"camera", "camera", "accessibility"}) {
+        SCOPED_TRACE(id);
+        view->showPermission(QString::fromLatin1(id));
+        QPointer<PermissionDetailSheet> sheet = view->openSheet();
+        ASSERT_TRUE(sheet);
+        test::pumpFor(20);
+        QApplication::setActiveWindow(&window);  // the window manager hands the focus back to the window below
+        EXPECT_TRUE(test::pumpUntil([&] { return sheet && QApplication::activeWindow() == sheet; }, 2000));
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(QApplication::focusWidget() && sheet->isAncestorOf(QApplication::focusWidget()));
+        sheet->close();
+        test::pumpFor(20);
+    }
+}
+
 struct StartupFixture {
     test::ScreenWorld world;
     std::shared_ptr<test::FixedStartupSource> source = std::make_shared<test::FixedStartupSource>();
@@ -196,7 +224,7 @@ struct StartupFixture {
 
     StartupFixture()
     {
-        using V = plist::Value;
+        using V = startup_keys::Value;
         const QString home = QStringLiteral("/home/user/.config/autostart/");
         source->login = {
             test::startupFile(home + "org.example.Sync.desktop",
@@ -312,8 +340,7 @@ TEST(PrivacyStartupScreenshots, Render)
             f.platform->photos = 1;
             f.platform->trusted = true;
             f.platform->windowList = true;
-            f.commands->scriptDetailed(QStringLiteral("/usr/bin/fdesetup status 2>/dev/null"),
-                                       FakeCommandRunner::result(QStringLiteral("FileVault is On.")));
+            f.disk = ProtectionState::on;
             PrivacyView view(f.environment(true, false));
             view.resize(1000, 1700);
             view.show();

@@ -84,6 +84,66 @@ TEST(InsightsViewTest, DismissAndRestoreSurviveANewScreen)
     EXPECT_EQ(world.shell.navigation.navigated.back(), SidebarItem::performance);
 }
 
+// An application quit from the list leaves it as soon as its process has ended, not a pass later (its row stayed
+// 6 s); one that keeps running stays; a fresh pass is asked for; the same pid listed again by a later pass shows.
+TEST(ApplicationsViewTest, AQuitApplicationLeavesTheListOnceItHasEnded)
+{
+    test::ScreenWorld world;
+    world.workspace.setRunningApplications({WorkspaceApplication{101, "Browser", "org.example.Browser", {}},
+                                            WorkspaceApplication{104, "Notes", "org.example.Notes", {}}});
+    world.data.setSnapshots(test::busySnapshots(world.clock.now()));
+    QWidget window;
+    window.resize(1000, 900);
+    auto* view = new ApplicationsView(world.environment(), &window);
+    view->resize(1000, 900);
+    window.show();
+    const auto rowsNamed = [view](const QString& name) {
+        int n = 0;
+        for (const char* kind : {"heavyAppRow", "appRow"})
+            for (ScreenBox* row : view->findChildren<ScreenBox*>(QString::fromLatin1(kind)))
+                if (row->isVisibleTo(view) && findNamed<DSText>(row, "appName")->text() == name) ++n;
+        return n;
+    };
+    const auto quitRow = [&](const QString& name) {
+        for (const char* kind : {"heavyAppRow", "appRow"})
+            for (ScreenBox* row : view->findChildren<ScreenBox*>(QString::fromLatin1(kind)))
+                if (findNamed<DSText>(row, "appName")->text() == name) {
+                    findNamed<ScreenBox>(row, "quitButton")->click();
+                    ASSERT_TRUE(view->sheet());
+                    view->sheetView()->proceedButton()->click();
+                    return;
+                }
+        ADD_FAILURE() << "no row " << name.toStdString();
+    };
+    ASSERT_EQ(rowsNamed("Browser"), 1);
+
+    // Asked to quit, still running: the row stays until a pass says otherwise.
+    world.terminator.setEnds(false);
+    quitRow("Browser");
+    ASSERT_TRUE(test::pumpUntil([&] { return world.terminator.requested().size() == 1; }));
+    test::pumpFor(100);
+    EXPECT_EQ(rowsNamed("Browser"), 1);
+
+    // Ended: the row goes with no new snapshot, and a pass is asked for.
+    world.terminator.setEnds(true);
+    const int passes = world.data.refreshRequests;
+    quitRow("Browser");
+    ASSERT_TRUE(test::pumpUntil([&] { return rowsNamed("Browser") == 0; }));
+    EXPECT_GT(world.data.refreshRequests, passes);
+
+    // The pass without it, then a later one that lists pid 101 again (started anew): it shows.
+    dashboard::SnapshotMap without = test::busySnapshots(world.clock.now());
+    for (auto& [domain, snapshot] : without)
+        if (auto* apps = std::get_if<AppsTelemetry>(&snapshot))
+            std::erase_if(apps->runningApps, [](const RunningApp& a) { return a.pid == 101; });
+    world.data.setSnapshots(without);
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
+    EXPECT_EQ(rowsNamed("Browser"), 0);
+    world.data.setSnapshots(test::busySnapshots(world.clock.now()));
+    ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
+    EXPECT_EQ(rowsNamed("Browser"), 1);
+}
+
 TEST(ApplicationsViewTest, QuitAsksFirstAndCancelQuitsNothing)
 {
     test::ScreenWorld world;

@@ -19,15 +19,15 @@ namespace {
 
 using namespace startup;
 
-plist::Dictionary dict(std::initializer_list<std::pair<const char*, plist::Value>> values)
+startup_keys::Dictionary dict(std::initializer_list<std::pair<const char*, startup_keys::Value>> values)
 {
-    plist::Dictionary d;
+    startup_keys::Dictionary d;
     for (const auto& [k, v] : values) d[QString::fromLatin1(k)] = v;
     return d;
 }
 
-plist::Value b(bool v) { return plist::Value::ofBoolean(v); }
-plist::Value t(const char* v) { return plist::Value::ofText(QString::fromLatin1(v)); }
+startup_keys::Value b(bool v) { return startup_keys::Value::ofBoolean(v); }
+startup_keys::Value t(const char* v) { return startup_keys::Value::ofText(QString::fromLatin1(v)); }
 
 struct FixedSource final : StartupSource {
     std::vector<StartupFile> login, user, system;
@@ -50,7 +50,7 @@ struct FixedUptime final : UptimeSource {
     double uptimeSeconds() const override { return seconds; }
 };
 
-StartupFile file(const char* name, plist::Dictionary d)
+StartupFile file(const char* name, startup_keys::Dictionary d)
 {
     return {QStringLiteral("/folder/") + QString::fromLatin1(name), QString::fromLatin1(name), std::move(d)};
 }
@@ -66,9 +66,9 @@ TEST(StartupModel, DisplayNamesImpactAndIdentifiers)
         EXPECT_EQ(displayNameForLabel(QString::fromLatin1(label)), QString::fromLatin1(name)) << label;
 
     struct Impact {
-        plist::Dictionary d;
+        startup_keys::Dictionary d;
         StartupImpact impact;
-    } impacts[] = {{dict({{"RunAtLoad", b(true)}, {"KeepAlive", plist::Value::other()}}), StartupImpact::medium},
+    } impacts[] = {{dict({{"RunAtLoad", b(true)}, {"KeepAlive", startup_keys::Value::other()}}), StartupImpact::medium},
                    {dict({{"RunAtLoad", b(true)}, {"KeepAlive", b(true)}}), StartupImpact::high},
                    {dict({{"KeepAlive", b(true)}}), StartupImpact::low},
                    {dict({{"RunAtLoad", t("true")}, {"KeepAlive", b(true)}}), StartupImpact::low},
@@ -165,13 +165,13 @@ TEST(StartupModel, AgentsSortedByLabelWithTheirPaths)
     FixedSource source;
     source.user = {file("b.plist", dict({{"Label", t("b.agent")},
                                          {"RunAtLoad", b(true)},
-                                         {"ProgramArguments", plist::Value::ofStrings({"/usr/bin/b", "--x"})}})),
+                                         {"ProgramArguments", startup_keys::Value::ofStrings({"/usr/bin/b", "--x"})}})),
                    file("same.plist", dict({{"Label", t("same")}, {"Program", t("/user/same")}})),
-                   file("Zed.plist", dict({{"Label", t("Zed")}, {"ProgramArguments", plist::Value::ofStrings({})}})),
-                   file("nolabel.agent.plist", dict({{"Program", plist::Value::ofInteger(4)}}))};
+                   file("Zed.plist", dict({{"Label", t("Zed")}, {"ProgramArguments", startup_keys::Value::ofStrings({})}})),
+                   file("nolabel.agent.plist", dict({{"Program", startup_keys::Value::ofInteger(4)}}))};
     source.system = {file("a.plist", dict({{"Label", t("a.agent")},
                                            {"Program", t("/usr/bin/a")},
-                                           {"ProgramArguments", plist::Value::ofStrings({"/usr/bin/other"})}})),
+                                           {"ProgramArguments", startup_keys::Value::ofStrings({"/usr/bin/other"})}})),
                      file("same.plist", dict({{"Label", t("same")}, {"Program", t("/system/same")}})),
                      file("com.example.tool.plist", dict({{"Label", t("com.example.tool")}}))};
     FixedState state;
@@ -260,7 +260,7 @@ TEST(StartupViewModelTest, PublishesOffTheMainThreadAndHoldsItselfWeakly)
     auto source = std::make_shared<FixedSource>();
     for (int i = 0; i < 11; ++i)
         source->login.push_back(
-            file("x.plist", dict({{"Label", plist::Value::ofText(QStringLiteral("com.example.i%1").arg(i))}})));
+            file("x.plist", dict({{"Label", startup_keys::Value::ofText(QStringLiteral("com.example.i%1").arg(i))}})));
     source->user = {file("u.plist", dict({{"Label", t("u.agent")}}))};
     source->system = {file("s.plist", dict({{"Label", t("s.agent")}}))};
     auto state = std::make_shared<FixedState>();

@@ -127,13 +127,17 @@ TEST_F(BreakdownViewFixture, ReportListsExpandIndependently)
     EXPECT_NE(view->folderRow(home + "/Folder8"), nullptr);
 
     view->findChild<QPushButton*>("breakdownFdaButton")->click();
-    EXPECT_EQ(gate.reasons.size(), 1);
+    ASSERT_EQ(gate.reasons.size(), 1);
+    // The question is only ever asked when the home folder cannot be listed: its reason says so, and speaks of no
+    // folders outside it.
+    EXPECT_TRUE(gate.reasons[0].contains("home folder cannot be read")) << gate.reasons[0].toStdString();
+    EXPECT_FALSE(gate.reasons[0].contains("outside")) << gate.reasons[0].toStdString();
 }
 
-// A move that fails says in the section what failed and why, and the entry stays listed; the next attempt
-// takes the note away. `before` breaks the move of Folder1.
+// A move that fails says in the section what failed and why; the entry stays listed, unless the move found it no
+// longer there (`gone`); the next attempt takes the note away. `before` breaks the move of Folder1.
 void expectFailedMoveExplained(BreakdownViewFixture& f, const std::function<void(const QString& path)>& before,
-                               const char* reason)
+                               const char* reason, bool gone = false)
 {
     f.makeStore(f.report(2, 0));
     auto view = f.makeView();
@@ -146,7 +150,8 @@ void expectFailedMoveExplained(BreakdownViewFixture& f, const std::function<void
     EXPECT_FALSE(view->failureNote()->isHidden());
     EXPECT_EQ(view->failureNote()->what(), L10n::format("storage.trashFailed.title", {L10n::arg("Folder1")}));
     EXPECT_EQ(view->failureNote()->why(), L10n::string(reason));
-    EXPECT_EQ(f.store->report()->topFolders.size(), 2u);
+    EXPECT_EQ(f.store->report()->topFolders.size(), gone ? 1u : 2u);
+    EXPECT_EQ(view->folderRow(path) == nullptr, gone);
 
     // The next move starts without the old note; one that works leaves none.
     f.trash.refuse = false;
@@ -155,7 +160,7 @@ void expectFailedMoveExplained(BreakdownViewFixture& f, const std::function<void
     EXPECT_TRUE(view->failureNote()->isHidden());
     ASSERT_TRUE(test::pumpUntil([&] { return view->pendingMoves() == 0; }));
     EXPECT_TRUE(view->failureNote()->isHidden());
-    EXPECT_EQ(f.store->report()->topFolders.size(), 1u);
+    EXPECT_EQ(f.store->report()->topFolders.size(), gone ? 0u : 1u);
 }
 
 TEST_F(BreakdownViewFixture, FailedMoveExplainsATrashThatRefuses)
@@ -167,7 +172,7 @@ TEST_F(BreakdownViewFixture, FailedMoveExplainsATrashThatRefuses)
 TEST_F(BreakdownViewFixture, FailedMoveExplainsAnItemGoneSinceTheScan)
 {
     expectFailedMoveExplained(
-        *this, [](const QString& path) { QDir(path).removeRecursively(); }, "storage.trashFailed.NoSuchFile");
+        *this, [](const QString& path) { QDir(path).removeRecursively(); }, "storage.trashFailed.NoSuchFile", true);
 }
 
 TEST_F(BreakdownViewFixture, ConfirmedTrashMovesAndRemovesTheEntry)
@@ -216,7 +221,8 @@ TEST_F(BreakdownViewFixture, TheTrashAndTheSettingsFoldersAreListedButNeverOffer
     EXPECT_TRUE(view->fileRow(home + "/.local/share/Trash/files/old.iso")->trashButton()->isHidden());
 }
 
-TEST_F(BreakdownViewFixture, MissingOrProtectedPathsAreLoggedAndKept)
+// Neither moves: both are logged; the missing file leaves the list (the move found it gone), the home folder stays.
+TEST_F(BreakdownViewFixture, MissingPathsAreLoggedAndDroppedProtectedOnesLoggedAndKept)
 {
     DiskUsageReport r = report(0, 1);  // the file was never made
     r.topFolders.push_back(entry(home, 9'000'000'000));
@@ -233,7 +239,7 @@ TEST_F(BreakdownViewFixture, MissingOrProtectedPathsAreLoggedAndKept)
     }
     EXPECT_EQ(trash.moves.load(), 0);
     EXPECT_TRUE(QFileInfo::exists(home));
-    EXPECT_EQ(store->report()->topFiles.size(), 1u);
+    EXPECT_EQ(store->report()->topFiles.size(), 0u);
     EXPECT_EQ(store->report()->topFolders.size(), 1u);
     int logged = 0;
     for (const LogEntry& e : TesmirLogger::shared().recentLogs(50))

@@ -7,7 +7,7 @@
 #include "ui/screens/system/performance_view.h"
 #include "ui/screens/system/system_view.h"
 #include "telemetry/linux/thermal_sensors.h"
-#include "telemetry/smc/smc_thermal_monitor.h"
+#include "telemetry/thermal_estimate.h"
 
 #include "tests/ui_screens/screen_fixture_data.h"
 #include "tests/ui_screens/system_fixtures.h"
@@ -214,7 +214,7 @@ TEST(SystemViewTest, HeaderAgreesWithSecurityAndAnEstimateIsMarked)
         world.environment(), [&](std::function<void(SecurityStatus)> done) { pending = std::move(done); }, QString());
     view.resize(900, 1600);
     world.data.setSnapshots(
-        {{Domain::energy, energyFromThermal(thermalEstimate(ProcessThermalState::fair, ChipType::unknown))}});
+        {{Domain::energy, energyFromThermal(thermalEstimate(ProcessThermalState::fair, QStringLiteral("Unknown")))}});
     view.show();
     test::pumpFor(20);
     auto* pill = findNamed<DSText>(&view, "statusText");
@@ -222,7 +222,7 @@ TEST(SystemViewTest, HeaderAgreesWithSecurityAndAnEstimateIsMarked)
     ASSERT_TRUE(pending);
     SecurityStatus atRisk = unknownStatus();
     atRisk.features.front().state = FeatureState::inactive;
-    atRisk.features.front().technicalName = QStringLiteral("System Integrity Protection");
+    atRisk.features.front().technicalName = QStringLiteral("Secure Boot");
     atRisk.overallStatus = SecurityOverallStatus::atRisk;
     pending(atRisk);
     ASSERT_TRUE(test::pumpUntil([&] { return !view.refreshPending(); }));
@@ -364,10 +364,18 @@ TEST(PerformanceViewTest, AQuitAsksFirstAndGoesToTheRowsPid)
     hover(row, true);
     static_cast<ScreenBox*>(row->quitButton())->click();
     ASSERT_TRUE(test::pumpUntil([&] { return view->sheet() != nullptr; }));
+    world.terminator.setEnds(true);
+    const int passes = world.data.refreshRequests;
     view->sheetView()->proceedButton()->click();
     ASSERT_TRUE(test::pumpUntil([&] { return !world.terminator.requested().empty(); }));
     EXPECT_EQ(world.terminator.requested(), std::vector<qint32>{101});
     ASSERT_TRUE(test::pumpUntil([&] { return view->toast() != nullptr; }));
+    // Once it has ended, its rows go with no new snapshot (they stayed a pass, 6 s), and a pass is asked for.
+    ASSERT_TRUE(test::pumpUntil([&] {
+        return !view->processRow(QStringLiteral("cpu"), 101) && !view->processRow(QStringLiteral("memory"), 101);
+    }));
+    EXPECT_GT(world.data.refreshRequests, passes);
+    EXPECT_TRUE(view->processRow(QStringLiteral("cpu"), 102)) << "the others stay";
 }
 
 TEST(PerformanceViewTest, HelperRowsNeverOfferAQuit)

@@ -2,11 +2,13 @@
 
 #include "ui/design/painting.h"
 #include "ui/design/primitives.h"
+#include "ui/design/style/contrast.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tc {
@@ -63,6 +65,23 @@ ButtonStyle DSButton::currentStyle() const
     return buttonStyle(variant_, scheme(), ButtonState{isHovered(), disabled_, loading_});
 }
 
+QColor DSButton::paintedColor() const
+{
+    const ButtonStyle rest = buttonStyle(variant_, scheme(), ButtonState{false, disabled_, loading_});
+    const ButtonStyle hot = buttonStyle(variant_, scheme(), ButtonState{true, disabled_, loading_});
+    const QColor fill = mixColors(rest.fill, hot.fill, hoverProgress());
+    std::vector<QColor> behind = backdropsBehind(this);
+    for (QColor& b : behind) b = composite(fill, b);
+    const auto worst = [&behind](const QColor& ink) {
+        double w = 21;
+        for (const QColor& b : behind) w = std::min(w, contrastRatio(ink, b));
+        return w;
+    };
+    const QColor ink = worst(hot.text) > worst(rest.text) ? hot.text : rest.text;
+    const ButtonMetrics m = buttonMetrics(size_);
+    return readableInk(ink, behind, m.showsTitle ? textContrastBound(m.titleFont) : kLargeTextContrast);
+}
+
 void DSButton::activate()
 {
     if (action_) action_();
@@ -96,6 +115,7 @@ void DSButton::paintEvent(QPaintEvent*)
     const ButtonStyle rest = buttonStyle(variant_, scheme(), ButtonState{false, disabled_, loading_});
     const ButtonStyle hot = buttonStyle(variant_, scheme(), ButtonState{true, disabled_, loading_});
     const QColor fill = mixColors(rest.fill, hot.fill, hoverProgress());
+    const QColor ink = paintedColor();
     p.setOpacity(rest.opacity);
     const QRectF r(rect());
     if (fill.alpha() > 0) p.fillPath(roundedRectPath(r, 6), fill);
@@ -109,20 +129,20 @@ void DSButton::paintEvent(QPaintEvent*)
     if (loading_) {
         DSSpinner::paintSpinner(
             p, visualRectF(layoutDirection(), r, QRectF(x, cy - m.spinnerSide / 2.0, m.spinnerSide, m.spinnerSide)),
-            m.spinnerScale, rest.text, spinnerPhase_);
+            m.spinnerScale, ink, spinnerPhase_);
         x += m.spinnerSide;
         hasFirst = true;
     } else if (icon_) {
         const int side = symbolSide(m.symbolSize);
-        drawSymbol(p, *icon_, visualRectF(layoutDirection(), r, QRectF(x, cy - side / 2.0, side, side)),
-                   m.symbolSize, rest.text);
+        drawSymbol(p, *icon_, visualRectF(layoutDirection(), r, QRectF(x, cy - side / 2.0, side, side)), m.symbolSize,
+                   ink);
         x += side;
         hasFirst = true;
     }
     if (m.showsTitle) {
         if (hasFirst) x += 8;
         p.setFont(m.titleFont);
-        p.setPen(rest.text);
+        p.setPen(ink);
         // Icon first, then the title, from the leading edge: mirrored in a right-to-left layout.
         const double textX = visualX(layoutDirection(), r, x, fm.horizontalAdvance(title_));
         p.drawText(QPointF(textX, cy - fm.height() / 2.0 + fm.ascent()), title_);

@@ -29,6 +29,10 @@ public:
     void setTitle(const QString& title);
     // The style in force (hover, disabled and loading included).
     ButtonStyle currentStyle() const;
+    // What the title and icon are drawn in now: of the inks at rest and hovered, the one that stands out more
+    // from the fill as it is painted now (mid-hover too) over what stands behind the button, in the shade of it
+    // that reads there.
+    QColor paintedColor() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

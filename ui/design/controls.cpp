@@ -48,16 +48,15 @@ void DSSwitch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const DSColors c = colors();
     const QRectF track = QRectF(QPointF(0, 0), QSizeF(sizeHint())).adjusted(1, 1, -1, -1);
     const double radius = track.height() / 2;
-    p.setPen(on_ ? Qt::NoPen : QPen(dimmed(c.border(), isEnabled()), 1));
-    p.setBrush(dimmed(on_ ? c.primary() : c.surfaceSecondary(), isEnabled()));
+    const SwitchStyle style = switchStyle(scheme(), on_, isEnabled());
+    p.setPen(Qt::NoPen);
+    p.setBrush(style.track);
     p.drawRoundedRect(track, radius, radius);
     const double knob = track.height() - 4;
     const double x = on_ ? track.right() - 2 - knob : track.left() + 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(dimmed(on_ ? c.onSecondary() : c.surface(), isEnabled()));
+    p.setBrush(style.knob);
     // On sits at the trailing end: the right in a left-to-right layout, the left when mirrored.
     p.drawEllipse(visualRectF(layoutDirection(), track, QRectF(x, track.top() + 2, knob, knob)));
 }

@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -127,6 +129,43 @@ void revealInScrollAreas(QWidget* w)
     }
 }
 
+// The dialog that keeps `window` from input now: the topmost modal one shown, when it blocks `window` (every window
+// for an application-modal one, its parent's window for a window-modal one).
+QWidget* blockingDialog(const QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == window || !modal->isVisible()) return nullptr;
+    if (modal->windowModality() == Qt::ApplicationModal) return modal;
+    const QWidget* parent = modal->parentWidget();
+    return parent && parent->window() == window ? modal : nullptr;
+}
+
+// Raises and activates a dialog shown, and puts the focus in it when it has none there yet (the control it chose
+// itself, Cancel in a question, keeps it).
+void takeFocus(QWidget* dialog)
+{
+    if (!dialog->isVisible()) return;
+    if (blockingDialog(dialog)) return;  // a question shown over it has the focus
+    dialog->raise();
+    dialog->activateWindow();
+    if (dialog->focusWidget()) return;
+    for (QWidget* next = dialog->nextInFocusChain(); next && next != dialog; next = next->nextInFocusChain()) {
+        if (dialog->isAncestorOf(next) && next->isVisibleTo(dialog) && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+}
+
+// Asks once the event loop runs (after the window system has answered the show).
+void takeFocusSoon(QWidget* dialog)
+{
+    QTimer::singleShot(0, dialog, [d = QPointer<QWidget>(dialog)] {
+        if (d) takeFocus(d);
+    });
+}
+
 }  // namespace
 
 FocusOutline focusOutlineOf(const QWidget* control)
@@ -191,9 +230,21 @@ bool DSKeyboardFocus::eventFilter(QObject* watched, QEvent* event)
             static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             hideRing();
         break;
+    case QEvent::Show:
+        // A dialog (a sheet, a question) takes the focus when shown: a window manager that prevents focus stealing
+        // may leave it on the window below, as under a sheet opened again.
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() && qobject_cast<QDialog*>(watched))
+            takeFocusSoon(static_cast<QWidget*>(watched));
+        if (watched == target_) place();
+        break;
+    case QEvent::WindowActivate:
+        // A window a shown dialog blocks was made active (a window manager handing the focus back to the window
+        // below): the dialog takes it again.
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            if (QWidget* dialog = blockingDialog(static_cast<QWidget*>(watched))) takeFocusSoon(dialog);
+        break;
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ParentChange:
     case QEvent::EnabledChange:

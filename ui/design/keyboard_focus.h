@@ -18,6 +18,9 @@ namespace tc {
 //   shown when the focus came from the keyboard (Tab, a shortcut), and always around a text field; a click on
 //   a button does not show it. One overlay draws it; it follows the control (moved, resized, hidden, deleted)
 //   and takes no clicks.
+// - A dialog (a sheet, a question) takes the focus when it is shown: raised, activated, the focus in it (on what it
+//   chose itself, else its first control); and again when the window it blocks is made active under it (a window
+//   manager that prevents focus stealing left a sheet opened again without the focus).
 // - Tab and Shift+Tab go through the controls in the order of the layouts (focusChainInLayoutOrder), also
 //   where rows were inserted or moved after the widgets around them were made; a control that keeps Tab for
 //   itself (a text editor) still gets it. A control reached by Tab is scrolled into view.

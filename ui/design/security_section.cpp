@@ -161,9 +161,6 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
                                    DSFont::small(), token(&DSColors::textSecondary), details_),
                         1, Qt::AlignVCenter);
         updated->addLayout(when);
-        if (securityShowsAutoUpdatesNote(f))
-            updated->addWidget(new DSText(L10n::format(QStringLiteral("ds.appleAutoUpdates"), {}), DSFont::small(),
-                                          token(&DSColors::textTertiary), details_));
         detailsBox->addLayout(updated);
     }
     if (f.technicalNote)

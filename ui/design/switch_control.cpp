@@ -3,6 +3,7 @@
 #include "ui/design/keyboard_focus.h"
 #include "ui/design/painting.h"
 #include "ui/design/style/appearance.h"
+#include "ui/design/style/component_styles.h"
 #include "ui/design/style/tokens.h"
 
 #include <QHBoxLayout>
@@ -33,19 +34,17 @@ QSize DSSettingSwitch::sizeHint() const { return small_ ? QSize(28, 16) : QSize(
 
 void DSSettingSwitch::paintEvent(QPaintEvent*)
 {
-    const DSColors c = DSAppearance::shared().colors();
+    const SwitchStyle style = switchStyle(DSAppearance::shared().scheme(), isChecked(), isEnabled());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track =
         QRectF(QPointF(0, 0), QSizeF(sizeHint())).translated(0, (height() - sizeHint().height()) / 2.0);
-    QColor fill = isChecked() ? c.primary() : c.textTertiary();
-    if (!isEnabled()) fill.setAlphaF(0.4);
     p.setPen(Qt::NoPen);
-    p.setBrush(fill);
+    p.setBrush(style.track);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const double knob = track.height() - 4;
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 160));
+    p.setBrush(style.knob);
     // On sits at the trailing end: the right in a left-to-right layout, the left when mirrored.
     p.drawEllipse(visualRectF(layoutDirection(), track, QRectF(x, track.top() + 2, knob, knob)));
 }

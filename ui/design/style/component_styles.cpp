@@ -22,6 +22,20 @@ FillStyle proceedButtonStyle(ColorScheme scheme)
     return {inkOn(c.warning()), c.warning()};
 }
 
+SwitchStyle switchStyle(ColorScheme scheme, bool on, bool enabled)
+{
+    const DSColors c(scheme);
+    const QColor track = on ? c.primary() : readableInk(c.textTertiary(), pageBackdrops(c), kLargeTextContrast);
+    // A white knob wherever it stands out from the track, else the ink that does.
+    const QColor white = DSColors::white();
+    SwitchStyle s{track, contrastRatio(white, track) >= kLargeTextContrast ? white : inkOn(track)};
+    if (!enabled) {
+        s.track = withOpacity(s.track, 0.45);
+        s.knob = withOpacity(s.knob, 0.45);
+    }
+    return s;
+}
+
 BadgeStyle badgeStyle(DSBadgeVariant variant, ColorScheme scheme)
 {
     const DSColors c(scheme);

@@ -35,6 +35,16 @@ FillStyle selectedRowStyle(ColorScheme scheme);
 // The confirming button of an action sheet: warning, with the ink that reads on it.
 FillStyle proceedButtonStyle(ColorScheme scheme);
 
+// ---- Switch ----
+// An on/off switch (both switch widgets): its track and its knob. On, the track is primary; off, a grey that
+// stands out from every page backdrop by 3:1; the knob is white where it stands out from the track by 3:1, else the
+// near-black ink. Disabled, both are dimmed (an inactive control need not stand out).
+struct SwitchStyle {
+    QColor track;
+    QColor knob;
+};
+SwitchStyle switchStyle(ColorScheme scheme, bool on, bool enabled);
+
 // ---- Badge ----
 enum class DSBadgeVariant { defaultVariant, secondary, outline, destructive, success, warning };
 

@@ -245,6 +245,16 @@ std::vector<ContrastPair> designContrastPairs(ColorScheme scheme)
         }
     }
 
+    // Switches, on and off: the knob on the track, the track on each backdrop of the page.
+    for (bool on : {false, true}) {
+        const SwitchStyle sw = switchStyle(scheme, on, true);
+        const QString state = on ? QStringLiteral("on") : QStringLiteral("off");
+        add(QStringLiteral("switch knob ") + state, sw.knob, sw.track, kLargeTextContrast);
+        for (std::size_t i = 0; i < page.size(); ++i)
+            add(QStringLiteral("switch track %1 on %2").arg(state, QLatin1String(pageNames[i])), sw.track, page[i],
+                kLargeTextContrast);
+    }
+
     // A selected row and the confirming button of an action sheet.
     const FillStyle selected = selectedRowStyle(scheme);
     add(QStringLiteral("selected row"), selected.ink, selected.fill, kTextContrast);

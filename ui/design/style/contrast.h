@@ -57,7 +57,7 @@ struct ContrastPair {
 };
 // Every pair the design system's components use in one appearance: the text tokens as text draws them on the
 // page backdrops, the palette of the platform's widgets, the badges, the buttons (at rest and hovered), the
-// selected rows and the action sheet's buttons.
+// switches (knob on track, track on the page; 3:1), the selected rows and the action sheet's buttons.
 std::vector<ContrastPair> designContrastPairs(ColorScheme scheme);
 
 }  // namespace tc

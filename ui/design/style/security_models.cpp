@@ -84,15 +84,10 @@ QString securityIssueTitle(const DSSecurityFeature& f)
 
 QString securityIssueMessage(const QString& name)
 {
-    if (name == QLatin1String("Gatekeeper"))
-        return QStringLiteral("This computer won't verify apps before opening them. This makes it easier for "
-                              "malicious software to run.");
     if (name == QLatin1String("Firewall"))
         return QStringLiteral("This computer is not filtering network connections. This is usually fine on trusted "
                               "networks.");
-    if (name == QLatin1String("System Integrity Protection"))
-        return QStringLiteral("System files can be modified. This significantly reduces this computer's security.");
-    if (name == QLatin1String("FileVault") || name == QLatin1String("dm-crypt"))
+    if (name == QLatin1String("dm-crypt"))
         return QStringLiteral("Your disk is not encrypted. Anyone with physical access could read your files.");
     if (name == QLatin1String("AppArmor") || name == QLatin1String("SELinux") ||
         name == QLatin1String("Mandatory access control"))
@@ -124,13 +119,6 @@ QString securityTechnicalLine(const DSSecurityFeature& f)
 {
     if (f.version) return f.technicalName + QStringLiteral(" v") + *f.version;
     return f.technicalName;
-}
-
-bool securityShowsAutoUpdatesNote(const DSSecurityFeature& f)
-{
-    if (!f.lastUpdatedRelative) return false;
-    return f.technicalName == QLatin1String("XProtect") || f.technicalName == QLatin1String("XProtect Remediator") ||
-           f.technicalName == QLatin1String("MRT");
 }
 
 bool securityShowsNetworkLink(const DSSecurityFeature& f)

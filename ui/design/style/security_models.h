@@ -77,7 +77,6 @@ std::optional<QString> securityActionSettingsPane(const DSSecurityFeature& featu
 
 // "technicalName" or "technicalName vVERSION".
 QString securityTechnicalLine(const DSSecurityFeature& feature);
-bool securityShowsAutoUpdatesNote(const DSSecurityFeature& feature);
 bool securityShowsNetworkLink(const DSSecurityFeature& feature);
 
 // Why an address cannot be opened here, or none when it can: settings-pane addresses of the other

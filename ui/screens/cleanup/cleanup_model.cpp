@@ -20,8 +20,8 @@ QString key(const char* k) { return QString::fromLatin1(k); }
 
 StatusLine statusLine(const QString& prefix, const StatusInputs& in)
 {
-    if (in.isScanning) return {true, L10n::string(QStringLiteral("status.scanning")), false};
-    if (in.scanError) return {false, *in.scanError, true};
+    if (in.isScanning) return {true, L10n::string(QStringLiteral("status.scanning")), false, {}};
+    if (in.scanError) return {false, *in.scanError, true, {}};
     if (!in.trashFailures.empty()) {
         std::vector<TrashFailure> shown = in.trashFailures;
         for (TrashFailure& f : shown) f.name = displayPath(f.name, in.home);
@@ -30,8 +30,8 @@ StatusLine statusLine(const QString& prefix, const StatusInputs& in)
         return {false, count, true, count + QStringLiteral(": ") + failureList(shown)};
     }
     if (in.lastScanText)
-        return {false, L10n::format(prefix + QStringLiteral(".updatedAt"), {L10n::arg(*in.lastScanText)}), false};
-    return {false, L10n::string(prefix + QStringLiteral(".notScanned")), false};
+        return {false, L10n::format(prefix + QStringLiteral(".updatedAt"), {L10n::arg(*in.lastScanText)}), false, {}};
+    return {false, L10n::string(prefix + QStringLiteral(".notScanned")), false, {}};
 }
 
 // ---- Leftovers ----

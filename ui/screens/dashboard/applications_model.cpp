@@ -159,6 +159,15 @@ std::vector<QuickWin> limitQuickWins(std::vector<QuickWin> memoryWins, const std
     return memoryWins;
 }
 
+void ApplicationsInput::dropEnded(const std::set<qint32>& pids)
+{
+    if (pids.empty()) return;
+    const auto ended = [&pids](const std::optional<qint32>& pid) { return pid && pids.count(*pid) > 0; };
+    if (runningApps) std::erase_if(*runningApps, [&ended](const RunningApp& app) { return ended(app.pid); });
+    if (memory) std::erase_if(memory->topProcesses, [&ended](const ProcessUsage& p) { return ended(p.pid); });
+    if (cpu) std::erase_if(cpu->topProcesses, [&ended](const ProcessUsage& p) { return ended(p.pid); });
+}
+
 ApplicationsInput ApplicationsInput::fromSnapshots(const std::map<Domain, TelemetrySnapshot>& snapshots)
 {
     ApplicationsInput input;

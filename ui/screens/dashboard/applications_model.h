@@ -19,6 +19,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tc {
@@ -94,6 +95,9 @@ struct ApplicationsInput {
 
     // The three payloads taken from the snapshots (each when present and of its domain).
     static ApplicationsInput fromSnapshots(const std::map<Domain, TelemetrySnapshot>& snapshots);
+    // Leaves out the applications and processes of `pids`: processes this program saw end after it asked them to
+    // quit, still in snapshots taken before.
+    void dropEnded(const std::set<qint32>& pids);
 };
 
 // Everything the screen shows, computed once per evaluation.

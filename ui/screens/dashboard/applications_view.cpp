@@ -27,6 +27,8 @@
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <set>
 #include <type_traits>
 #include <variant>
 
@@ -101,7 +103,10 @@ Task<void> runQuickWin(QPointer<ApplicationsView> view, std::shared_ptr<QuickWin
 {
     Task<ActionReceipt> pending = engine->execute(win);
     ActionReceipt receipt = co_await std::move(pending);
-    if (view) view->showQuickWinReceipt(receipt);
+    if (!view) co_return;
+    view->showQuickWinReceipt(receipt);
+    if (const auto* quit = std::get_if<QuickWinAction::QuitApp>(&win.action.payload))
+        if (quit->pid && receipt.status == ActionReceiptStatus::success) view->watchQuit(*quit->pid);
 }
 }  // namespace
 
@@ -173,6 +178,14 @@ void ApplicationsView::refresh()
                                  : OptimizationPolicy::forProfileId(input.profile.id);
     input.now = env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc();
     input.own = env_.own;
+    // A process seen ending stays out until the snapshots no longer hold it (a fresh pass has run).
+    ended_.prune(
+        [&input](qint32 pid) {
+            return input.runningApps && std::any_of(input.runningApps->begin(), input.runningApps->end(),
+                                                    [pid](const RunningApp& app) { return app.pid == pid; });
+        },
+        input.now);
+    input.dropEnded(ended_.pids());
     model_ = ApplicationsModel::build(input);
 
     // Header.
@@ -587,12 +600,27 @@ void ApplicationsView::confirmQuit(const std::vector<AppUsageRow>& rows)
             for (const AppUsageRow& row : targets) ids << *row.bundleIdentifier;
             // The requests read /proc and signal processes: off the main thread, in order. Each goes to the
             // pid of the row that was confirmed (re-checked there), never to another instance.
-            dispatchGlobal(QoS::userInitiated, [engine = engine_, targets] {
-                for (const AppUsageRow& row : targets) engine->quitApp(*row.bundleIdentifier, row.pid);
+            QPointer<ApplicationsView> guard(this);
+            dispatchGlobal(QoS::userInitiated, [guard, engine = engine_, targets] {
+                for (const AppUsageRow& row : targets) {
+                    if (!engine->quitApp(*row.bundleIdentifier, row.pid) || !row.pid) continue;
+                    MainExecutor::post([guard, pid = *row.pid] {
+                        if (guard) guard->watchQuit(pid);
+                    });
+                }
             });
             emit quitRequested(ids);
         },
         [this] { closeSheet(); });
+}
+
+void ApplicationsView::watchQuit(qint32 pid)
+{
+    whenProcessEnds(this, engine_, pid, [this, pid] {
+        ended_.add(pid, env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc());
+        requestRefresh();
+        if (env_.data) env_.data->requestRefresh();
+    });
 }
 
 void ApplicationsView::openSheet(const DSActionPreflight& preflight, std::function<void()> onConfirm,

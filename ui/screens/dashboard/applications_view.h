@@ -13,6 +13,7 @@
 #include "ui/screens/common/receipt_presenter.h"
 #include "ui/screens/common/receipt_toast_slot.h"
 #include "ui/screens/common/screen_environment.h"
+#include "ui/screens/common/ended_processes.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/dashboard/app_rows.h"
 #include "ui/screens/dashboard/applications_model.h"
@@ -69,6 +70,8 @@ public:
     void presentQuickWinSheet(const QuickWin& win, const DSActionPreflight& preflight);
     // Shows a receipt in the toast and hides it 5 s later (unless replaced or tapped away).
     void showQuickWinReceipt(const ActionReceipt& receipt);
+    // Once the process `pid`, asked to quit, has ended, its row goes at once and a fresh pass is asked for.
+    void watchQuit(qint32 pid);
     ReceiptPresenter& receipts() { return *receipts_; }
 
     // Asks before quitting the given applications (rows that may not be quit are left out).
@@ -114,6 +117,7 @@ private:
     bool quickWinsPending_ = false;
     int quickWinGeneration_ = 0;
     bool showBackgroundServices_ = false;
+    EndedProcesses ended_;  // asked to quit here and seen ending: left out of the lists
     // Sections made once and refreshed in place.
     ScreenBox* countBadge_ = nullptr;
     ScreenBox* countDot_ = nullptr;

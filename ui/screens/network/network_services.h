@@ -162,10 +162,8 @@ struct NetworkScreenServices {
     NetworkRuleAccess* rules = nullptr;  // null: block buttons disabled
     ExecutableLookup executableOf;       // empty: application block buttons disabled
     NetworkRowActions* actions = nullptr;
-    // The host firewall (blocking: the screen calls it off the main thread); when empty, the Mac's firewall tool
-    // through `firewallRunner` (empty too: nothing to read).
+    // The host firewall (blocking: the screen calls it off the main thread); empty: nothing to read.
     std::function<HostFirewallState()> hostFirewall;
-    FirewallCommandRunner firewallRunner;
     std::vector<std::shared_ptr<QObject>> owned;  // what system() made for this screen
 
     // The application's services: the shared network store when it has been made, the shared rule store,

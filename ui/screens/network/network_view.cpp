@@ -446,13 +446,10 @@ void NetworkView::readFirewall()
         });
         return;
     }
-    dispatchGlobal(QoS::userInitiated, [guard, generation, runner = services_.firewallRunner] {
-        FirewallOutputs outputs = runFirewallRead(runner);
-        MainExecutor::post([guard, generation, outputs = std::move(outputs)] {
-            if (!guard || generation != guard->firewallGeneration_) return;
-            applyFirewallOutputs(guard->state_.firewall, outputs);
-            guard->page(NetworkTab::overview)->requestRefresh();
-        });
+    MainExecutor::post([guard, generation] {
+        if (!guard || generation != guard->firewallGeneration_) return;
+        applyUnreadFirewall(guard->state_.firewall);
+        guard->page(NetworkTab::overview)->requestRefresh();
     });
 }
 

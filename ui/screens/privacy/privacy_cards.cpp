@@ -36,7 +36,7 @@ void paintAppTile(QPainter& p, const QRectF& box, const std::optional<QImage>& i
     p.restore();
 }
 
-std::optional<QImage> entryIcon(AppIconCache* icons, const TCCDatabaseReader::AppEntry& e)
+std::optional<QImage> entryIcon(AppIconCache* icons, const PermissionGrants::AppEntry& e)
 {
     if (!icons || e.isPathBased) return std::nullopt;
     return icons->icon(e.bundleIdentifier);
@@ -192,7 +192,7 @@ private:
 
 }  // namespace
 
-AppPermissionRow::AppPermissionRow(const TCCDatabaseReader::AppEntry& app, bool isAllowed, AppIconCache* icons,
+AppPermissionRow::AppPermissionRow(const PermissionGrants::AppEntry& app, bool isAllowed, AppIconCache* icons,
                                    QWidget* parent)
     : QWidget(parent)
 {
@@ -246,7 +246,8 @@ PermissionCard::PermissionCard(AppIconCache* icons, QWidget* parent)
     status_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), this, 1);
     status_->setTextAlignment(Qt::AlignHCenter);
     column->addWidget(status_);
-    detail_ = named(makeText({}, DSFont::system(10), token(&DSColors::textTertiary), this, 2), "permissionDetail");
+    // The reason a card lists nothing wraps whole: the card grows to hold it (it was cut after two lines).
+    detail_ = named(makeText({}, DSFont::system(10), token(&DSColors::textTertiary), this), "permissionDetail");
     detail_->setTextAlignment(Qt::AlignHCenter);
     column->addWidget(detail_);
     counts_ = new QWidget(this);

@@ -9,7 +9,6 @@
 #include "diagnosis/diagnostics/diagnostic_support.h"
 #include "platform/main_executor.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "platform/thread_pool.h"
 #include "telemetry/workspace/desktop_workspace.h"
 #include "ui/screens/common/host_firewall_inputs.h"
@@ -24,18 +23,18 @@ namespace tc {
 
 namespace {
 
-using Service = TCCDatabaseReader::Service;
+using Service = PermissionGrants::Service;
 
 QString l10nFormat(const char* key, qint64 value) { return L10n::format(QString::fromLatin1(key), {L10n::arg(value)}); }
 
 const QString kSecurityPane = QStringLiteral("x-apple.systempreferences:com.apple.preference.security");
 
 // The allowed entries of one service; none on a read error.
-std::optional<std::vector<TCCDatabaseReader::AppEntry>> allowedEntries(const PermissionGrantReader& reader, Service s)
+std::optional<std::vector<PermissionGrants::AppEntry>> allowedEntries(const PermissionGrantReader& reader, Service s)
 {
     auto read = reader.readService(s);
     if (read.error) return std::nullopt;
-    std::vector<TCCDatabaseReader::AppEntry> kept;
+    std::vector<PermissionGrants::AppEntry> kept;
     for (auto& entry : read.apps) {
         if (entry.isAllowed) kept.push_back(std::move(entry));
     }
@@ -58,15 +57,6 @@ PermissionStatus screenRecordingStatus(const PrivacyPlatform& platform, qint32 o
         if (w.ownerPid != ownPid && w.hasName) return PermissionStatus::granted;
     }
     return PermissionStatus::denied;
-}
-
-ProtectionState protectionFrom(const std::optional<ShellResult>& result,
-                               const std::function<bool(const QString&)>& isOn)
-{
-    if (!result) return ProtectionState::off;
-    if (result->exitCode == 127 && result->stdoutText.isEmpty())
-        return ProtectionState::unknown;  // the tool does not exist here
-    return isOn(result->stdoutText) ? ProtectionState::on : ProtectionState::off;
 }
 
 }  // namespace
@@ -212,24 +202,8 @@ std::shared_ptr<const PrivacyProbes> PrivacyProbes::system()
         std::make_shared<PortalPermissionStore>(QDBusConnection::sessionBus(), DesktopWorkspace::shared());
     probes->diskEncryption = [home] { return protectionOf(readDiskEncryption(QString(), home).state); };
     probes->firewall = [] { return protectionOf(systemHostFirewall().read().state); };
-    probes->commands = std::shared_ptr<CommandRunning>(&systemCommandRunner(), [](CommandRunning*) {});
     probes->ownPid = qint32(::getpid());
     return probes;
-}
-
-ProtectionState checkFileVault(CommandRunning& runner)
-{
-    return protectionFrom(runner.runDetailed(QStringLiteral("/usr/bin/fdesetup status 2>/dev/null"), std::nullopt),
-                          [](const QString& out) { return out.contains(QLatin1String("FileVault is On")); });
-}
-
-ProtectionState checkFirewall(CommandRunning& runner)
-{
-    return protectionFrom(
-        runner.runDetailed(
-            QStringLiteral("/usr/libexec/ApplicationFirewall/socketfilterfw --getglobalstate 2>/dev/null"),
-            std::nullopt),
-        [](const QString& out) { return out.toLower().contains(QLatin1String("enabled")); });
 }
 
 AppsForService appsForService(const PrivacyProbes& probes, bool canReadTCC, Service service)
@@ -238,7 +212,7 @@ AppsForService appsForService(const PrivacyProbes& probes, bool canReadTCC, Serv
     auto read = probes.database->readServiceByAccess(service);
     if (!canReadTCC) {
         // A database that is not there at all says so; one that exists but cannot be read needs the access.
-        if (read.error && read.error->kind == TCCDatabaseReader::ReadError::Kind::databaseNotFound)
+        if (read.error && read.error->kind == PermissionGrants::ReadError::Kind::databaseNotFound)
             apps.error = read.error->description();
         else
             apps.error = l10n("privacy.requiresFullDiskAccess");
@@ -445,9 +419,8 @@ PrivacyResult computePrivacy(const PrivacyProbes& probes)
     result.canReadTCC = probes.database->checkDatabaseAccess();
     result.permissions = loadPermissions(probes, result.canReadTCC);
     result.concerns = loadConcerns(probes, result.canReadTCC);
-    const ProtectionState fileVault =
-        probes.diskEncryption ? probes.diskEncryption() : checkFileVault(*probes.commands);
-    const ProtectionState firewall = probes.firewall ? probes.firewall() : checkFirewall(*probes.commands);
+    const ProtectionState fileVault = probes.diskEncryption ? probes.diskEncryption() : ProtectionState::unknown;
+    const ProtectionState firewall = probes.firewall ? probes.firewall() : ProtectionState::unknown;
     result.recommendations = loadRecommendations(fileVault, firewall);
     calculateScores(probes, result, fileVault, firewall);
     return result;
@@ -463,11 +436,11 @@ QString summaryText(const PrivacyPermission& permission)
     return parts.join(QStringLiteral(" · "));
 }
 
-std::vector<TCCDatabaseReader::AppEntry> filterEntries(const std::vector<TCCDatabaseReader::AppEntry>& entries,
+std::vector<PermissionGrants::AppEntry> filterEntries(const std::vector<PermissionGrants::AppEntry>& entries,
                                                        const QString& query)
 {
     if (query.isEmpty()) return entries;
-    std::vector<TCCDatabaseReader::AppEntry> kept;
+    std::vector<PermissionGrants::AppEntry> kept;
     for (const auto& e : entries) {
         if (e.displayName.contains(query, Qt::CaseInsensitive) ||
             (e.subtitle && e.subtitle->contains(query, Qt::CaseInsensitive)))

@@ -12,7 +12,7 @@
 // `PrivacyViewModel` drives it from the main thread and publishes the result there, field by field in a fixed
 // order. Every probe is injected, so all of it runs in tests on scripted answers.
 
-#include "core/privacy/tcc_database_reader.h"
+#include "core/privacy/permission_grants.h"
 #include "core/security/security_records.h"
 
 #include <QObject>
@@ -27,7 +27,6 @@
 
 namespace tc {
 
-class CommandRunning;
 class FullDiskAccessProbe;
 class PrivacyPlatform;
 
@@ -71,8 +70,8 @@ struct PrivacyPermission {
     QString name;
     QString icon;
     PermissionStatus status = PermissionStatus::unavailable;
-    std::vector<TCCDatabaseReader::AppEntry> allowedApps;
-    std::vector<TCCDatabaseReader::AppEntry> deniedApps;
+    std::vector<PermissionGrants::AppEntry> allowedApps;
+    std::vector<PermissionGrants::AppEntry> deniedApps;
     std::optional<QString> dataError;
 };
 
@@ -102,10 +101,9 @@ struct PrivacyProbes {
     std::shared_ptr<const PrivacyPlatform> platform;
     std::shared_ptr<const FullDiskAccessProbe> fullDiskAccess;
     std::shared_ptr<const PermissionGrantReader> database;
-    // Disk encryption and the firewall; when empty, the Mac's FileVault and firewall commands through `commands`.
+    // Disk encryption and the firewall; an empty one reads unknown.
     std::function<ProtectionState()> diskEncryption;
     std::function<ProtectionState()> firewall;
-    std::shared_ptr<CommandRunning> commands;
     qint32 ownPid = 0;
 
     // This machine: no permission frameworks, the home listing as Full Disk Access, the desktop portal's permission
@@ -115,12 +113,6 @@ struct PrivacyProbes {
 
 // A security reading as a protection: active on, inactive off, unknown unknown.
 ProtectionState protectionOf(FeatureState state);
-
-// "/usr/bin/fdesetup status 2>/dev/null": on when stdout holds "FileVault is On"; no result: off.
-ProtectionState checkFileVault(CommandRunning& runner);
-// "/usr/libexec/ApplicationFirewall/socketfilterfw --getglobalstate 2>/dev/null": on when the lower-cased
-// stdout holds "enabled"; no result: off.
-ProtectionState checkFirewall(CommandRunning& runner);
 
 // What one refresh found, in publication order. A score is absent when nothing behind it could be read.
 struct PrivacyResult {
@@ -138,11 +130,11 @@ struct PrivacyResult {
 
 // The steps of a refresh, each usable on its own (tests).
 struct AppsForService {
-    std::vector<TCCDatabaseReader::AppEntry> allowed;
-    std::vector<TCCDatabaseReader::AppEntry> denied;
+    std::vector<PermissionGrants::AppEntry> allowed;
+    std::vector<PermissionGrants::AppEntry> denied;
     std::optional<QString> error;
 };
-AppsForService appsForService(const PrivacyProbes& probes, bool canReadTCC, TCCDatabaseReader::Service service);
+AppsForService appsForService(const PrivacyProbes& probes, bool canReadTCC, PermissionGrants::Service service);
 std::vector<PrivacyPermission> loadPermissions(const PrivacyProbes& probes, bool canReadTCC);
 // Concerns and recommendations carry their addresses; the handlers are added by the view model.
 std::vector<PrivacyConcern> loadConcerns(const PrivacyProbes& probes, bool canReadTCC);
@@ -164,11 +156,11 @@ PrivacyResult computePrivacy(const PrivacyProbes& probes);
 // Status label, then "privacy.countAllowed" and "privacy.countDenied" when not 0, joined with " · ".
 QString summaryText(const PrivacyPermission& permission);
 // Entries whose display name or subtitle contains `query` (case-insensitive, as typed); all for "".
-std::vector<TCCDatabaseReader::AppEntry> filterEntries(const std::vector<TCCDatabaseReader::AppEntry>& entries,
+std::vector<PermissionGrants::AppEntry> filterEntries(const std::vector<PermissionGrants::AppEntry>& entries,
                                                        const QString& query);
 // The card's icon row: allowed then denied, at most 4, and how many more.
 struct IconRow {
-    std::vector<TCCDatabaseReader::AppEntry> shown;
+    std::vector<PermissionGrants::AppEntry> shown;
     int overflow = 0;
 };
 IconRow iconRow(const PrivacyPermission& permission);

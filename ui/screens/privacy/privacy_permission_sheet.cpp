@@ -132,7 +132,7 @@ void PermissionDetailSheet::rebuildList()
         none->setObjectName(QStringLiteral("sheetNoApps"));
         listLayout_->addWidget(none);
     }
-    auto section = [&](const std::vector<TCCDatabaseReader::AppEntry>& entries, const char* titleKey, ColorRole color,
+    auto section = [&](const std::vector<PermissionGrants::AppEntry>& entries, const char* titleKey, ColorRole color,
                        bool allowed) {
         if (entries.empty()) return;
         auto* head = new QWidget(list_);

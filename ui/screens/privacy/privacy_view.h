@@ -57,7 +57,7 @@ private:
 class AppPermissionRow : public QWidget {
     Q_OBJECT
 public:
-    AppPermissionRow(const TCCDatabaseReader::AppEntry& app, bool isAllowed, AppIconCache* icons,
+    AppPermissionRow(const PermissionGrants::AppEntry& app, bool isAllowed, AppIconCache* icons,
                      QWidget* parent = nullptr);
 };
 

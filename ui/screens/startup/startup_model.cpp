@@ -20,17 +20,17 @@ namespace tc::startup {
 
 namespace {
 
-std::optional<bool> boolValue(const plist::Dictionary& d, const char* key)
+std::optional<bool> boolValue(const startup_keys::Dictionary& d, const char* key)
 {
     const auto it = d.find(QString::fromLatin1(key));
-    if (it == d.end() || it->second.kind != plist::Value::Kind::boolean) return std::nullopt;
+    if (it == d.end() || it->second.kind != startup_keys::Value::Kind::boolean) return std::nullopt;
     return it->second.boolean;
 }
 
-std::optional<QString> textValue(const plist::Dictionary& d, const char* key)
+std::optional<QString> textValue(const startup_keys::Dictionary& d, const char* key)
 {
     const auto it = d.find(QString::fromLatin1(key));
-    if (it == d.end() || it->second.kind != plist::Value::Kind::text) return std::nullopt;
+    if (it == d.end() || it->second.kind != startup_keys::Value::Kind::text) return std::nullopt;
     return it->second.text;
 }
 
@@ -58,7 +58,7 @@ StartupTint impactTint(StartupImpact impact)
     return StartupTint::textSecondary;
 }
 
-StartupImpact estimateImpact(const plist::Dictionary& dictionary)
+StartupImpact estimateImpact(const startup_keys::Dictionary& dictionary)
 {
     const bool runsAtLoad = boolValue(dictionary, "RunAtLoad").value_or(false);
     const bool alwaysOn = boolValue(dictionary, "KeepAlive").value_or(false);
@@ -169,7 +169,7 @@ std::vector<LaunchAgent> readLaunchAgents(const StartupSource& source, bool isSy
         agent.bundleIdentifier = bundleIdentifierFromLabel(agent.label);
         if (const auto program = textValue(file.dictionary, "Program")) {
             agent.path = *program;
-        } else if (const auto args = plist::stringArrayValue(file.dictionary, QStringLiteral("ProgramArguments"));
+        } else if (const auto args = startup_keys::stringArrayValue(file.dictionary, QStringLiteral("ProgramArguments"));
                    args && !args->isEmpty()) {
             agent.path = args->first();
         } else {

@@ -7,7 +7,7 @@
 // The reads (folders, files, one state query per agent) block: `computeStartup` runs them off the main
 // thread and `StartupViewModel` publishes the result on the main thread. Every source is injected.
 
-#include "core/security/plist_reader.h"
+#include "telemetry/startup/startup_keys.h"
 
 #include <QObject>
 #include <QString>
@@ -68,7 +68,7 @@ struct StartupRecommendation {
 };
 
 // Helpers of the steps.
-StartupImpact estimateImpact(const plist::Dictionary& dictionary);
+StartupImpact estimateImpact(const startup_keys::Dictionary& dictionary);
 bool isLoginHelper(const QString& bundleIdentifier);
 std::optional<QString> bundleIdentifierFromLabel(const QString& label);
 // Last dot part, "-" then "_" to spaces, each word capitalised with the rest lower case.

@@ -175,6 +175,8 @@ QString trashFailureReason(const ErrorInfo& failure)
     return text == key ? failure.description : text;
 }
 
+bool foundGone(const ErrorInfo& failure) { return failure.typeName == QLatin1String("NoSuchFile"); }
+
 QUuid beginMoveJob(JobCenter* jobs, const QString& name)
 {
     if (!jobs) return {};

@@ -74,6 +74,9 @@ QString trashConfirmMessage(const DiskUsageEntry& entry, const QString& home);
 QString trashFailureTitle(const QString& name);
 QString trashFailureReason(const ErrorInfo& failure);
 
+// Whether a failed move found the item no longer there ("NoSuchFile"): the list drops it rather than offer it again.
+bool foundGone(const ErrorInfo& failure);
+
 // A move of one listed item to the Trash as a cleanup job of `jobs` ("Moving <name> to the Trash"), ended by
 // finishMoveJob: completed, or failed naming the item and why. Null `jobs`: nothing is listed. Main thread.
 QUuid beginMoveJob(JobCenter* jobs, const QString& name);

@@ -495,7 +495,8 @@ void StorageBreakdownView::confirmTrash()
         if (failure) TesmirLogger::shared().error(LogCategory::disk, QStringLiteral("Failed to trash item"), failure);
         MainExecutor::post([guard, store, jobs, job, entry, failure] {
             finishMoveJob(jobs, job, entry.name, failure);
-            if (!failure && store) store->removeEntry(entry);
+            // Moved, or found no longer there: either way it leaves the list.
+            if ((!failure || foundGone(*failure)) && store) store->removeEntry(entry);
             if (guard) {
                 --guard->pendingMoves_;
                 if (failure) guard->failure_->showFailure(trashFailureTitle(entry.name), trashFailureReason(*failure));

@@ -552,9 +552,9 @@ void StorageGrowthView::confirmTrash()
         MainExecutor::post([guard, jobs, job, name, pending, failure] {
             breakdown::finishMoveJob(jobs, job, name, failure);
             if (!guard) return;
-            if (!failure)
-                guard->vm_->removeTopFile(pending.first, pending.second);
-            else
+            // Moved, or found no longer there: either way it leaves the list.
+            if (!failure || breakdown::foundGone(*failure)) guard->vm_->removeTopFile(pending.first, pending.second);
+            if (failure)
                 guard->failure_->showFailure(breakdown::trashFailureTitle(QFileInfo(pending.first.path).fileName()),
                                              breakdown::trashFailureReason(*failure));
             --guard->pendingMoves_;

@@ -85,6 +85,14 @@ QStringList movedPaths(const ActionReceipt& receipt)
     return out;
 }
 
+QStringList gonePaths(const std::vector<TrashAttempt>& attempts)
+{
+    QStringList out;
+    for (const TrashAttempt& a : attempts)
+        if (a.gone && !a.item.path.isEmpty()) out << a.item.path;
+    return out;
+}
+
 std::optional<DiskTelemetry> withoutMoved(std::optional<DiskTelemetry> disk, const QStringList& moved)
 {
     if (!disk || moved.isEmpty()) return disk;
@@ -489,6 +497,7 @@ TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move)
     a.skipped = move.keptForMount();
     if (!move.moved) a.reason = shownReason(move);
     a.record = move.record;
+    a.gone = !move.moved && move.refusal == TrashRefusal::missing;
     return a;
 }
 

@@ -167,9 +167,12 @@ struct TrashAttempt {
     bool skipped = false;
     std::optional<QString> reason = std::nullopt;
     std::optional<TrashRecord> record = std::nullopt;  // where a moved item went in the Trash (the receipt's Undo)
+    bool gone = false;                                 // not moved as it was no longer there: the lists drop it
 };
 // The attempt of a move to the Trash that did `move`.
 TrashAttempt trashAttempt(const CleanableItem& item, const TrashMove& move);
+// The paths of the attempts that found their item no longer there.
+QStringList gonePaths(const std::vector<TrashAttempt>& attempts);
 // "Cleaning " + label (group), "Removing " + name (item job title), "Removed " + name (item receipt title).
 QString groupJobTitle(CleanableCategory category);
 QString itemJobTitle(const CleanableItem& item);

@@ -82,6 +82,8 @@ public:
     void openCleanAllSheet();
     void cleanAllSafe(const std::vector<CleanableGroup>& groups);
     void showReceipt(const ActionReceipt& receipt);
+    // Leaves out of the lists the items a move found no longer there (until the next workflow scan's figures).
+    void dropGone(const QStringList& paths);
 
     // ---- Widgets (tests) ----
     QMessageBox* groupDialog() const { return groupDialog_; }
@@ -162,7 +164,7 @@ private:
     std::vector<DetectedWorkflow> workflows_;
     std::vector<QuickWin> quickWins_;
     std::vector<CleanableGroup> groups_;
-    QStringList movedPaths_;        // moved to the Trash from here since the last scan
+    QStringList movedPaths_;        // moved to the Trash from here, or found gone, since the last scan
     bool rescanAfterMove_ = false;  // a workflow scan began after the latest move
     qint64 historyDays_ = 0;
     bool hasOverrides_ = false;

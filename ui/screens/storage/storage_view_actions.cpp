@@ -121,6 +121,12 @@ Task<void> runTrashJob(QPointer<StorageView> view, JobCenter* jobs, QString jobT
         receipt->status = ActionReceiptStatus::cancelled;
     }
     if (done) done();
+    QStringList gone;
+    {
+        std::lock_guard lock(sofar->mutex);
+        gone = gonePaths(sofar->attempts);
+    }
+    if (view && !gone.isEmpty()) view->dropGone(gone);
     if (view && receipt) view->showReceipt(*receipt);
 }
 
@@ -441,6 +447,14 @@ void StorageView::showReceipt(const ActionReceipt& receipt)
     rescanAfterMove_ = false;
     requestRefresh();
     if (env_.data) env_.data->requestWorkflowScan(true);
+}
+
+void StorageView::dropGone(const QStringList& paths)
+{
+    // Found no longer there by the move itself: off the lists as what moved is, until a scan measures again.
+    for (const QString& path : paths)
+        if (!movedPaths_.contains(path)) movedPaths_ << path;
+    requestRefresh();
 }
 
 void StorageView::revealPath(const QString& path)

@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace tc {
 
 namespace {
@@ -66,7 +68,10 @@ Task<void> execute(QPointer<PerformanceView> view, std::shared_ptr<QuickWinEngin
 {
     Task<ActionReceipt> pending = engine->execute(win);
     ActionReceipt receipt = co_await std::move(pending);
-    if (view) view->showReceipt(receipt);
+    if (!view) co_return;
+    view->showReceipt(receipt);
+    if (const auto* quit = std::get_if<QuickWinAction::QuitApp>(&win.action.payload))
+        if (quit->pid && receipt.status == ActionReceiptStatus::success) view->watchQuit(*quit->pid);
 }
 
 ColorRole classificationColor(ProcessClassification c)
@@ -198,6 +203,7 @@ PerformanceView::PerformanceView(const ScreenEnvironment& env, QWidget* parent)
     auto* cards = box(cardsRow, content());
     cards->setObjectName(QStringLiteral("signalCards"));
     signalCards_ = std::make_unique<KeyedRows<QString>>(cardsRow, 0, 1);
+    signalCardsRow_ = cardsRow;
     addSection(cards);
     auto* hintsLayout = makeColumn(0);
     hintsHolder_ = box(hintsLayout, content());
@@ -352,7 +358,19 @@ QWidget* PerformanceView::makeStartup()
 void PerformanceView::refresh()
 {
     const dashboard::SnapshotMap empty;
-    const PerformanceInputs in = PerformanceInputs::from(env_.data ? env_.data->snapshots() : empty);
+    PerformanceInputs in = PerformanceInputs::from(env_.data ? env_.data->snapshots() : empty);
+    // A process seen ending stays out until the snapshots no longer hold it (a fresh pass has run).
+    const auto listed = [](const auto& t, qint32 pid) {
+        return t && std::any_of(t->topProcesses.begin(), t->topProcesses.end(),
+                                [pid](const ProcessUsage& p) { return p.pid == pid; });
+    };
+    ended_.prune([&](qint32 pid) { return listed(in.cpu, pid) || listed(in.memory, pid); },
+                 env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc());
+    const auto drop = [this](auto& t) {
+        if (t) std::erase_if(t->topProcesses, [this](const ProcessUsage& p) { return ended_.contains(p.pid); });
+    };
+    drop(in.cpu);
+    drop(in.memory);
     const PerformanceStates states = performanceStates(in);
 
     const BannerModel banner = bannerModel(states.state);
@@ -418,6 +436,7 @@ void PerformanceView::refresh()
         [](QWidget* w, const SignalCardModel& c, std::size_t) {
             static_cast<DSSignalCard*>(w)->setEmphasized(c.emphasized);
         });
+    fitSignalCards();
 
     // Hints.
     const auto hints = actionHints(states, engine_->canOpenActivityMonitor());
@@ -675,6 +694,15 @@ void PerformanceView::runQuickWin(const QuickWin& win)
 
 void PerformanceView::showReceipt(const ActionReceipt& receipt) { receipts_->show(receipt); }
 
+void PerformanceView::watchQuit(qint32 pid)
+{
+    whenProcessEnds(this, engine_, pid, [this, pid] {
+        ended_.add(pid, env_.clock ? env_.clock->now() : QDateTime::currentDateTimeUtc());
+        requestRefresh();
+        if (env_.data) env_.data->requestRefresh();
+    });
+}
+
 void PerformanceView::closeSheet()
 {
     if (!sheet_) return;
@@ -690,6 +718,24 @@ void PerformanceView::resizeEvent(QResizeEvent* event)
 {
     ScreenPage::resizeEvent(event);
     if (toastSlot_) toastSlot_->place();
+    fitSignalCards();
+}
+
+void PerformanceView::fitSignalCards()
+{
+    // Side by side where the page has room for each card's least width, else one under the other: four cards in
+    // a row made the page wider than the smallest window (and cut what stood past its edge).
+    int need = 0, count = 0;
+    for (int i = 0; i < signalCardsRow_->count(); ++i)
+        if (QWidget* card = signalCardsRow_->itemAt(i)->widget(); card && !card->isHidden()) {
+            need += card->minimumSizeHint().width();
+            ++count;
+        }
+    need += std::max(0, count - 1) * signalCardsRow_->spacing();
+    const QMargins margins = content()->layout() ? content()->layout()->contentsMargins() : QMargins();
+    const int room = viewport()->width() - margins.left() - margins.right();
+    const auto direction = need > room ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (signalCardsRow_->direction() != direction) signalCardsRow_->setDirection(direction);
 }
 
 }  // namespace tc

@@ -9,12 +9,14 @@
 #include "cleanup/engine/quick_win_engine.h"
 #include "ui/design/collapsible_section.h"
 #include "ui/design/preflight_view.h"
+#include "ui/screens/common/ended_processes.h"
 #include "ui/screens/common/receipt_presenter.h"
 #include "ui/screens/common/receipt_toast_slot.h"
 #include "ui/screens/common/screen_environment.h"
 #include "ui/screens/common/screen_frame.h"
 #include "ui/screens/system/performance_model.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 #include <QPointer>
 
@@ -86,6 +88,8 @@ public:
     const std::optional<QuickWin>& showingPreflight() const { return showingPreflight_; }
     void presentSheet(const QuickWin& win, const DSActionPreflight& preflight);
     void showReceipt(const ActionReceipt& receipt);
+    // Once the process `pid`, asked to quit, has ended, its rows go at once and a fresh pass is asked for.
+    void watchQuit(qint32 pid);
     ReceiptPresenter& receipts() { return *receipts_; }
     QDialog* sheet() const { return sheet_; }
     DSPreflightView* sheetView() const { return sheetView_; }
@@ -96,8 +100,12 @@ public:
 protected:
     void refresh() override;
     void resizeEvent(QResizeEvent* event) override;
+    // Lays the signal cards side by side, or one under the other when the page is too narrow for them.
+    void fitSignalCards();
 
 private:
+    QBoxLayout* signalCardsRow_ = nullptr;
+    EndedProcesses ended_;  // asked to quit here and seen ending: left out of the consumer lists
     QWidget* makeQuickWins();
     QWidget* makeTopConsumers();
     QWidget* makeBackground();
