@@ -1,9 +1,11 @@
-// The jobs screen, the storage screen's job titles, receipts and growth labels, and the Trash question of the growth
-// screen are read in the interface language (German here): every text below was an English literal once.
+// The jobs screen, the storage screen's job titles, receipts and growth labels, the Trash question of the growth
+// screen and the cleanup screens' rows are read in the interface language (German here): every text below was an
+// English literal once.
 
 #include "monitoring/jobs/job_center.h"
 #include "tests/support/interface_language.h"
 #include "tests/support/manual_clock.h"
+#include "ui/screens/cleanup/cleanup_model.h"
 #include "ui/screens/jobs/jobs_model.h"
 #include "ui/screens/storage/storage_breakdown_model.h"
 #include "ui/screens/storage/storage_growth_model.h"
@@ -45,6 +47,15 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
          QStringLiteral("Unterhalb des Objekts ist etwas eingehängt: Es bleibt mit allen seinen Dateien an seinem Ort")},
         {growthStatusLabel(WorkflowGrowthStatus::fasterThanBaseline), QStringLiteral("Wächst schneller als üblich")},
         {growth::trashTitle(file), QStringLiteral("„big.mov“ in den Papierkorb verschieben?")},
+        {cleanup_screens::locationInfo(LeftoverLocationType::preferences).label, QStringLiteral("Einstellungen")},
+        {cleanup_screens::locationInfo(LeftoverLocationType::preferences).badge, QStringLiteral("Manuell")},
+        {cleanup_screens::locationInfo(LeftoverLocationType::caches).tooltip,
+         QStringLiteral("Cache und temporäre Daten. Kann gefahrlos gelöscht werden.")},
+        {cleanup_screens::fileTypeNote(DuplicateFileType::symlink).value_or(QString()),
+         QStringLiteral("Dies ist eine symbolische Verknüpfung (Verweis)")},
+        {cleanup_screens::scanModeTitle(DuplicateScanMode::quick), QStringLiteral("Schneller Scan")},
+        {cleanup_screens::scanModeDescription(DuplicateScanMode::quick),
+         QStringLiteral("Dokumente, Schreibtisch, Downloads")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
 

@@ -171,35 +171,34 @@ QString relativeAge(const QDateTime& date, const QDateTime& now)
 
 LocationInfo locationInfo(LeftoverLocationType type)
 {
-    const QString review = QStringLiteral("App settings or documents. Check before deleting.");
-    const QString safe = QStringLiteral("Cache and temporary data. Safe to delete.");
+    const auto text = [](const char* k) { return L10n::string(key(k)); };
+    const QString review = text("leftovers.locationDesc.review");
+    const QString safe = text("leftovers.locationDesc.safe");
+    const QString reviewBadge = text("safety.review");
+    const QString safeBadge = text("safety.safe");
     switch (type) {
     // The locations where a Linux program leaves data carry the names of those folders' roles: application data
     // (~/.local/share), settings (~/.config), caches (~/.cache), and the per-application folders of Flatpak and
     // Snap (containers).
     case LeftoverLocationType::applicationSupport:
-        return {QStringLiteral("folder.fill"), QStringLiteral("Application Data"), QStringLiteral("Review"),
-                palette::orange, review};
+        return {QStringLiteral("folder.fill"), text("cleanable.appData"), reviewBadge, palette::orange, review};
     case LeftoverLocationType::preferences:  // needsManualReview
-        return {QStringLiteral("gearshape.fill"), QStringLiteral("Settings"), QStringLiteral("Manual"), palette::red,
-                QStringLiteral("User preferences. Only delete if you're sure.")};
+        return {QStringLiteral("gearshape.fill"), text("leftovers.location.preferences"), text("leftovers.badge.manual"),
+                palette::red, text("leftovers.locationDesc.preferences")};
     case LeftoverLocationType::caches:
-        return {QStringLiteral("archivebox.fill"), QStringLiteral("Caches"), QStringLiteral("Safe"), palette::green,
-                safe};
+        return {QStringLiteral("archivebox.fill"), text("cleanable.caches"), safeBadge, palette::green, safe};
     case LeftoverLocationType::containers:
-        return {QStringLiteral("shippingbox.fill"), QStringLiteral("Containers"), QStringLiteral("Review"),
+        return {QStringLiteral("shippingbox.fill"), text("leftovers.location.containers"), reviewBadge,
                 palette::orange, review};
     case LeftoverLocationType::savedState:
-        return {QStringLiteral("doc.fill"), QStringLiteral("Saved Application State"), QStringLiteral("Safe"),
-                palette::green, safe};
+        return {QStringLiteral("doc.fill"), text("leftovers.location.savedState"), safeBadge, palette::green, safe};
     case LeftoverLocationType::httpStorages:
-        return {QStringLiteral("network"), QStringLiteral("HTTP Storages"), QStringLiteral("Safe"), palette::green,
-                safe};
+        return {QStringLiteral("network"), text("leftovers.location.httpStorages"), safeBadge, palette::green, safe};
     case LeftoverLocationType::logs:
-        return {QStringLiteral("doc.text.fill"), QStringLiteral("Logs"), QStringLiteral("Safe"), palette::green, safe};
+        return {QStringLiteral("doc.text.fill"), text("cleanable.logs"), safeBadge, palette::green, safe};
     case LeftoverLocationType::crashReporter:
-        return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("Crash Reporter"),
-                QStringLiteral("Review"), palette::orange, review};
+        return {QStringLiteral("exclamationmark.triangle.fill"), text("leftovers.location.crashReporter"), reviewBadge,
+                palette::orange, review};
     }
     return {};
 }
@@ -279,10 +278,10 @@ std::optional<QString> fileTypeNote(DuplicateFileType type)
 {
     switch (type) {
     case DuplicateFileType::regular: return std::nullopt;
-    case DuplicateFileType::symlink: return QStringLiteral("This is a symbolic link (reference)");
-    case DuplicateFileType::hardlink: return QStringLiteral("Possible hard link - may share disk space");
-    case DuplicateFileType::apfsClone: return QStringLiteral("APFS clone - doesn't use additional space");
-    case DuplicateFileType::package: return QStringLiteral("Application bundle - not a duplicate");
+    case DuplicateFileType::symlink: return L10n::string(key("duplicates.fileType.symlink"));
+    case DuplicateFileType::hardlink: return L10n::string(key("duplicates.fileType.hardlink"));
+    case DuplicateFileType::apfsClone: return L10n::string(key("duplicates.fileType.apfsClone"));
+    case DuplicateFileType::package: return L10n::string(key("duplicates.fileType.package"));
     }
     return std::nullopt;
 }
@@ -341,14 +340,13 @@ FileIcon fileIconFor(const QString& filename)
 
 QString scanModeTitle(DuplicateScanMode mode)
 {
-    return mode == DuplicateScanMode::quick ? QStringLiteral("Quick Scan") : QStringLiteral("Full Scan");
+    return L10n::string(key(mode == DuplicateScanMode::quick ? "duplicates.scanMode.quick" : "duplicates.scanMode.full"));
 }
 
 QString scanModeDescription(DuplicateScanMode mode)
 {
-    return mode == DuplicateScanMode::quick
-               ? QStringLiteral("Documents, Desktop, Downloads")
-               : QStringLiteral("Entire home folder (skips hidden folders, caches and build output)");
+    return L10n::string(
+        key(mode == DuplicateScanMode::quick ? "duplicates.scanMode.quickDesc" : "duplicates.scanMode.fullDesc"));
 }
 
 }  // namespace tc::cleanup_screens
