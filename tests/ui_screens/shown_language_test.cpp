@@ -1,11 +1,17 @@
 // The jobs screen, the storage screen's job titles, receipts and growth labels, the Trash question of the growth
-// screen and the cleanup screens' rows are read in the interface language (German here): every text below was an
-// English literal once.
+// screen, the cleanup screens' rows, the network and system screens' labels, the baseline badges and the settings'
+// status lines are read in the interface language (German here): every text below was an English literal once.
 
 #include "monitoring/jobs/job_center.h"
 #include "tests/support/interface_language.h"
 #include "tests/support/manual_clock.h"
+#include "ui/design/style/component_styles.h"
 #include "ui/screens/cleanup/cleanup_model.h"
+#include "ui/screens/network/model/network_model.h"
+#include "ui/screens/settings/developer_api_model.h"
+#include "ui/screens/settings/settings_model.h"
+#include "ui/screens/storage/volumes_model.h"
+#include "ui/screens/system/system_model.h"
 #include "ui/screens/jobs/jobs_model.h"
 #include "ui/screens/storage/storage_breakdown_model.h"
 #include "ui/screens/storage/storage_growth_model.h"
@@ -56,6 +62,19 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
         {cleanup_screens::scanModeTitle(DuplicateScanMode::quick), QStringLiteral("Schneller Scan")},
         {cleanup_screens::scanModeDescription(DuplicateScanMode::quick),
          QStringLiteral("Dokumente, Schreibtisch, Downloads")},
+        {activityStateLabel(NetworkConnectionState::highTraffic), QStringLiteral("Hoher Datenverkehr")},
+        {deviceTypeLabel(LANDeviceType::printer), QStringLiteral("Drucker")},
+        {thermalBadgeLabel(ThermalLevel::critical), QStringLiteral("Kritisch")},
+        {thermalVerdict(ThermalLevel::nominal), QStringLiteral("Alle Temperaturen im normalen Bereich.")},
+        {baselineBadgeContent(BaselineIndicator::normal, DSColors()).text, QStringLiteral("Normal für Sie")},
+        {firewallStatusLine(FirewallStatus{FirewallStatus::Kind::activating, {}}).text,
+         QStringLiteral("Wird aktiviert …")},
+        {firewallStatusLine(FirewallStatus{FirewallStatus::Kind::error, QStringLiteral("x")}).text,
+         QStringLiteral("Fehler: x")},
+        {devapi_pane::statusLine(std::nullopt, false, false, QString()).text, QStringLiteral("Angehalten")},
+        {devapi_pane::statusLine(std::nullopt, true, true, QStringLiteral("http://127.0.0.1:1")).text,
+         QStringLiteral("Läuft unter http://127.0.0.1:1")},
+        {volumes::badges(VolumeInfo{}).join(QLatin1Char(',')), QStringLiteral("Fest eingebaut")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
 

@@ -1,5 +1,7 @@
 #include "ui/design/style/component_styles.h"
 
+#include "core/l10n.h"
+
 #include "ui/design/style/contrast.h"
 
 namespace tc {
@@ -185,18 +187,18 @@ SmallBadgeContent baselineBadgeContent(BaselineIndicator indicator, const DSColo
 {
     switch (indicator) {
     case BaselineIndicator::unknown:
-        return {QStringLiteral("chart.line.flattrend.xyaxis"), QStringLiteral("Measuring..."), c.textSecondary(), 4};
+        return {QStringLiteral("chart.line.flattrend.xyaxis"), L10n::string(QStringLiteral("ds.baseline.measuring")), c.textSecondary(), 4};
     case BaselineIndicator::normal:
-        return {QStringLiteral("checkmark.circle.fill"), QStringLiteral("Normal for you"), c.success(), 4};
+        return {QStringLiteral("checkmark.circle.fill"), L10n::string(QStringLiteral("ds.baseline.normal")), c.success(), 4};
     case BaselineIndicator::elevated:
-        return {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("Higher than usual"), c.warning(), 4};
+        return {QStringLiteral("arrow.up.circle.fill"), L10n::string(QStringLiteral("ds.baseline.higher")), c.warning(), 4};
     case BaselineIndicator::high:
-        return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("Much higher than usual"), c.error(),
+        return {QStringLiteral("exclamationmark.triangle.fill"), L10n::string(QStringLiteral("ds.baseline.muchHigher")), c.error(),
                 4};
     case BaselineIndicator::low:
-        return {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("Lower than usual"), c.primary(), 4};
+        return {QStringLiteral("arrow.down.circle.fill"), L10n::string(QStringLiteral("ds.baseline.lower")), c.primary(), 4};
     }
-    return {QStringLiteral("chart.line.flattrend.xyaxis"), QStringLiteral("Measuring..."), c.textSecondary(), 4};
+    return {QStringLiteral("chart.line.flattrend.xyaxis"), L10n::string(QStringLiteral("ds.baseline.measuring")), c.textSecondary(), 4};
 }
 
 StatFooter statCardFooter(bool hasBaseline, bool hasSubtitle)

@@ -1,5 +1,7 @@
 #include "ui/screens/settings/developer_api_model.h"
 
+#include "core/l10n.h"
+
 #include <QStringList>
 
 #include <limits>
@@ -58,10 +60,12 @@ qint64 clampPort(qint64 value)
 
 StatusLine statusLine(const std::optional<QString>& lastError, bool isRunning, bool enabled, const QString& baseURL)
 {
-    if (lastError) return {QStringLiteral("Error: ") + *lastError, StatusTint::error};
-    if (isRunning) return {QStringLiteral("Running at ") + baseURL, StatusTint::success};
-    if (enabled) return {QStringLiteral("Starting\u2026"), StatusTint::textSecondary};
-    return {QStringLiteral("Stopped"), StatusTint::textSecondary};
+    if (lastError)
+        return {L10n::format(QStringLiteral("settings.statusError"), {L10n::arg(*lastError)}), StatusTint::error};
+    if (isRunning)
+        return {L10n::format(QStringLiteral("devapi.statusRunning"), {L10n::arg(baseURL)}), StatusTint::success};
+    if (enabled) return {L10n::string(QStringLiteral("devapi.statusStarting")), StatusTint::textSecondary};
+    return {L10n::string(QStringLiteral("devapi.statusStopped")), StatusTint::textSecondary};
 }
 
 QString testResultText(int statusCode, const QByteArray& body)

@@ -129,13 +129,12 @@ QString aboutBuildText(const QVariant& value)
 FirewallStatusLine firewallStatusLine(const FirewallStatus& status)
 {
     switch (status.kind) {
-    case FirewallStatus::Kind::disabled: return {QStringLiteral("Off"), false};
-    case FirewallStatus::Kind::activating: return {QStringLiteral("Activating…"), false};
-    case FirewallStatus::Kind::needsApproval:
-        return {QStringLiteral("Action needed: approve the filter service when the system asks for your password"),
-                true};
-    case FirewallStatus::Kind::enabled: return {QStringLiteral("On"), false};
-    case FirewallStatus::Kind::error: return {QStringLiteral("Error: ") + status.message, false};
+    case FirewallStatus::Kind::disabled: return {L10n::string(QStringLiteral("status.off")), false};
+    case FirewallStatus::Kind::activating: return {L10n::string(QStringLiteral("settings.firewall.statusActivating")), false};
+    case FirewallStatus::Kind::needsApproval: return {L10n::string(QStringLiteral("settings.firewall.statusNeedsApproval")), true};
+    case FirewallStatus::Kind::enabled: return {L10n::string(QStringLiteral("status.on")), false};
+    case FirewallStatus::Kind::error:
+        return {L10n::format(QStringLiteral("settings.statusError"), {L10n::arg(status.message)}), false};
     }
     return {};
 }

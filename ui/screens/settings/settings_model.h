@@ -53,7 +53,7 @@ struct FirewallStatus {
 };
 
 struct FirewallStatusLine {
-    QString text;          // fixed English text
+    QString text;          // in the interface language
     bool warning = false;  // DSColors.warning, else textSecondary
 };
 FirewallStatusLine firewallStatusLine(const FirewallStatus& status);

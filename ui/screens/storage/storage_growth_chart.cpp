@@ -36,11 +36,11 @@ GrowthChart::GrowthChart(QWidget* parent, QLocale locale) : DSWidget(parent)
     chart_->setLocale(locale);
 
     line_ = new QLineSeries(chart_);  // the area series does not own its bounds
-    line_->setName(QStringLiteral("Used"));
+    line_->setName(L10n::string(QStringLiteral("storageGrowth.used")));
     zero_ = new QLineSeries(chart_);
     area_ = new QAreaSeries(line_, zero_);
     trend_ = new QLineSeries;
-    trend_->setName(QStringLiteral("Trend"));
+    trend_->setName(L10n::string(QStringLiteral("storageGrowth.trendLine")));
     chart_->addSeries(area_);
     chart_->addSeries(trend_);
 

@@ -400,7 +400,7 @@ void StorageGrowthView::refresh()
         const std::optional<QString> detail =
             growth_.jobs ? StorageGrowthViewModel::runningScanDetail(*growth_.jobs) : std::nullopt;
         bannerText_->setText(detail && !detail->isEmpty() ? *detail
-                                                          : QStringLiteral("Scanning storage… this can take a moment"));
+                                                          : L10n::string(QStringLiteral("storage.growth.scanningBanner")));
     }
     const std::vector<CategoryRow> rows = categoryRows(vm.categories(), vm.categoryTopFiles(), vm.topFilesLimit(),
                                                        vm.expandedCategoryId(), vm.isLoading(), vm.usedBytes());

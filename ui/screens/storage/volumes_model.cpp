@@ -16,8 +16,9 @@ QString sizeText(qint64 bytes) { return fmt::byteCount(bytes, fmt::ByteStyle::fi
 
 QStringList badges(const VolumeInfo& volume)
 {
-    QStringList out{volume.isRemovable || volume.isEjectable ? QStringLiteral("Removable") : QStringLiteral("Fixed")};
-    if (volume.isReadOnly) out << QStringLiteral("Read-only");
+    QStringList out{L10n::string(QString::fromLatin1(volume.isRemovable || volume.isEjectable ? "volumes.badge.removable"
+                                                                                               : "volumes.badge.fixed"))};
+    if (volume.isReadOnly) out << L10n::string(QStringLiteral("volumes.badge.readOnly"));
     return out;
 }
 

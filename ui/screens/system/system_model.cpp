@@ -357,22 +357,21 @@ QString temperatureText(double celsius)
 QString thermalBadgeLabel(ThermalLevel level)
 {
     switch (level) {
-    case ThermalLevel::elevated: return QStringLiteral("Elevated");
-    case ThermalLevel::critical: return QStringLiteral("Critical");
+    case ThermalLevel::elevated: return L10n::string(QStringLiteral("baseline.elevated"));
+    case ThermalLevel::critical: return L10n::string(QStringLiteral("system.thermal.badgeCritical"));
     case ThermalLevel::nominal: break;
     }
-    return QStringLiteral("Normal");
+    return L10n::string(QStringLiteral("status.normal"));
 }
 
 QString thermalVerdict(ThermalLevel level)
 {
     switch (level) {
-    case ThermalLevel::elevated: return QStringLiteral("Some components running warm but within safe limits.");
-    case ThermalLevel::critical:
-        return QStringLiteral("High temperatures detected. The system may throttle performance.");
+    case ThermalLevel::elevated: return L10n::string(QStringLiteral("system.thermal.verdictElevated"));
+    case ThermalLevel::critical: return L10n::string(QStringLiteral("system.thermal.verdictCritical"));
     case ThermalLevel::nominal: break;
     }
-    return QStringLiteral("All temperatures within normal range.");
+    return L10n::string(QStringLiteral("system.thermal.verdictNominal"));
 }
 
 QString cleanChipTag(const QString& chipInfo)

@@ -118,7 +118,7 @@ bool isHot(const ThermalSensor& sensor);
 SystemTint temperatureTint(const ThermalSensor& sensor);
 QString temperatureText(double celsius);        // "70.0°C"; "—" when not finite
 QString thermalBadgeLabel(ThermalLevel level);  // "Normal", "Elevated", "Critical"
-QString thermalVerdict(ThermalLevel level);     // fixed English sentences
+QString thermalVerdict(ThermalLevel level);     // one sentence, in the interface language
 // chipInfo without every " (estimated from thermal state)".
 QString cleanChipTag(const QString& chipInfo);
 // The chip text of the fallback card: the thermal data's chip info, else the processor's name.

@@ -226,10 +226,10 @@ QString formatRate(double bytesPerSecond)
 QString activityStateLabel(NetworkConnectionState state)
 {
     switch (state) {
-    case NetworkConnectionState::idle: return QStringLiteral("Idle");
-    case NetworkConnectionState::normal: return QStringLiteral("Normal");
-    case NetworkConnectionState::active: return QStringLiteral("Active");
-    case NetworkConnectionState::highTraffic: return QStringLiteral("High Traffic");
+    case NetworkConnectionState::idle: return L10n::string(QStringLiteral("network.activity.idle"));
+    case NetworkConnectionState::normal: return L10n::string(QStringLiteral("status.normal"));
+    case NetworkConnectionState::active: return L10n::string(QStringLiteral("network.activity.active"));
+    case NetworkConnectionState::highTraffic: return L10n::string(QStringLiteral("network.activity.highTraffic"));
     }
     return {};
 }
@@ -654,17 +654,17 @@ QString destinationProcessesText(const QStringList& processes)
 QString deviceTypeLabel(LANDeviceType type)
 {
     switch (type) {
-    case LANDeviceType::router: return QStringLiteral("Router");
-    case LANDeviceType::apple: return QStringLiteral("Apple Device");
-    case LANDeviceType::smartHome: return QStringLiteral("Smart Home");
-    case LANDeviceType::gaming: return QStringLiteral("Gaming");
-    case LANDeviceType::tv: return QStringLiteral("TV/Streaming");
-    case LANDeviceType::printer: return QStringLiteral("Printer");
-    case LANDeviceType::mobile: return QStringLiteral("Mobile");
-    case LANDeviceType::pc: return QStringLiteral("Computer");
-    case LANDeviceType::unknown: return QStringLiteral("Device");
+    case LANDeviceType::router: return L10n::string(QStringLiteral("network.lan.router"));
+    case LANDeviceType::apple: return L10n::string(QStringLiteral("network.deviceType.apple"));
+    case LANDeviceType::smartHome: return L10n::string(QStringLiteral("network.deviceType.smartHome"));
+    case LANDeviceType::gaming: return L10n::string(QStringLiteral("network.deviceType.gaming"));
+    case LANDeviceType::tv: return L10n::string(QStringLiteral("network.deviceType.tv"));
+    case LANDeviceType::printer: return L10n::string(QStringLiteral("network.deviceType.printer"));
+    case LANDeviceType::mobile: return L10n::string(QStringLiteral("network.deviceType.mobile"));
+    case LANDeviceType::pc: return L10n::string(QStringLiteral("network.deviceType.pc"));
+    case LANDeviceType::unknown: break;
     }
-    return QStringLiteral("Device");
+    return L10n::string(QStringLiteral("network.deviceType.unknown"));
 }
 
 QString deviceTypeSymbol(LANDeviceType type)
