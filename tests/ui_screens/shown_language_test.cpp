@@ -6,6 +6,7 @@
 #include "tests/support/interface_language.h"
 #include "tests/support/manual_clock.h"
 #include "ui/design/style/component_styles.h"
+#include "ui/screens/compatibility/compatibility_model.h"
 #include "ui/screens/cleanup/cleanup_model.h"
 #include "ui/screens/network/model/network_model.h"
 #include "ui/screens/settings/developer_api_model.h"
@@ -75,6 +76,10 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
         {devapi_pane::statusLine(std::nullopt, true, true, QStringLiteral("http://127.0.0.1:1")).text,
          QStringLiteral("Läuft unter http://127.0.0.1:1")},
         {volumes::badges(VolumeInfo{}).join(QLatin1Char(',')), QStringLiteral("Fest eingebaut")},
+        {compat::certaintyInfo(VerdictCertainty::high, RequirementProvenance::catalog, true).text,
+         QStringLiteral("Auf Grundlage direkter Messung")},
+        {compat::certaintyInfo(VerdictCertainty::low, RequirementProvenance::catalog, false).text,
+         QStringLiteral("Nur wenige Daten verfügbar")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
 

@@ -1,5 +1,6 @@
 #include "ui/design/primitives.h"
 
+#include "core/l10n.h"
 #include "ui/design/style/contrast.h"
 
 #include "ui/design/painting.h"
@@ -285,7 +286,7 @@ DSSpinner::DSSpinner(int side, double scale, ColorRole color, QWidget* parent)
         phase_ = (phase_ + 1) % 8;
         update();
     });
-    setAccessibleName(QStringLiteral("Progress"));
+    setAccessibleName(L10n::string(QStringLiteral("ds.progress")));
 }
 
 void DSSpinner::paintSpinner(QPainter& p, const QRectF& rect, double scale, const QColor& color, int phase)

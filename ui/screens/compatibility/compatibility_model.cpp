@@ -61,7 +61,8 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
     // A processor with one kind of core has no efficiency cores to count (the probe reads two kinds from the kernel).
     const bool notHybrid = m.efficiencyCores == 0 && m.platform != SoftwarePlatform::macOS;
     rows.push_back({QStringLiteral("compat.mac.cores"), notHybrid
-                                                            ? QStringLiteral("%1 cores (not hybrid)").arg(m.totalCores)
+                                                            ? L10n::format(QStringLiteral("compat.machine.coresNotHybrid"),
+                                                                           {L10n::arg(m.totalCores)})
                                                             : QStringLiteral("%1P + %2E (%3 total)")
                                                                   .arg(m.performanceCores)
                                                                   .arg(m.efficiencyCores)
@@ -88,7 +89,8 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
     }
     rows.push_back(
         {QStringLiteral("compat.mac.disk"),
-         gigabytesTextOfBytes(m.diskFreeBytes) + QStringLiteral(" free of ") + gigabytesTextOfBytes(m.diskTotalBytes)});
+         L10n::format(QStringLiteral("compat.machine.diskFree"),
+                      {L10n::arg(gigabytesTextOfBytes(m.diskFreeBytes)), L10n::arg(gigabytesTextOfBytes(m.diskTotalBytes))})});
     QString system = m.systemDisplayName();
     if (m.kernelVersion) system += QStringLiteral(" (Linux ") + *m.kernelVersion + QLatin1Char(')');
     rows.push_back({QStringLiteral("compat.mac.macos"), system});
@@ -206,21 +208,21 @@ CertaintyInfo certaintyInfo(VerdictCertainty certainty, RequirementProvenance so
     // without one rests on the catalogue's published requirements.
     if (measured) {
         CertaintyInfo info = certaintyInfo(certainty, source, false);
-        info.text = QStringLiteral("Based on direct measurement");
+        info.text = L10n::string(QStringLiteral("compat.certainty.measured"));
         return info;
     }
     switch (certainty) {
     case VerdictCertainty::high:
         return {QStringLiteral("checkmark.circle.fill"), Color::fromHex(QStringLiteral("34C759")),
-                source == RequirementProvenance::catalog ? QStringLiteral("Based on published requirements")
-                                                         : QStringLiteral("Based on available indicators")};
+                source == RequirementProvenance::catalog ? L10n::string(QStringLiteral("compat.certainty.published"))
+                                                         : L10n::string(QStringLiteral("compat.certainty.indicators"))};
     case VerdictCertainty::medium:
         return {QStringLiteral("exclamationmark.circle.fill"), Color::fromHex(QStringLiteral("FFCC00")),
-                QStringLiteral("Based on available indicators")};
+                L10n::string(QStringLiteral("compat.certainty.indicators"))};
     case VerdictCertainty::low: break;
     }
     return {QStringLiteral("questionmark.circle.fill"), Color::fromHex(QStringLiteral("FF9500")),
-            QStringLiteral("Limited data available")};
+            L10n::string(QStringLiteral("compat.certainty.limited"))};
 }
 
 QString sourceText(RequirementProvenance source)

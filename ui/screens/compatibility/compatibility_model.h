@@ -113,7 +113,7 @@ MeasurementState measurementState(const RunVerdict& verdict, bool isMeasuring,
 struct CertaintyInfo {
     QString symbol;
     QColor color;
-    QString text;  // fixed English
+    QString text;  // in the interface language
 };
 // The certainty line of a verdict: symbol and colour by its certainty, the text by where it came from (a
 // measured run, the catalogue, indicators).

@@ -487,7 +487,7 @@ void EntityHistorySection::exportCSV()
             MainExecutor::post([self, ok, path] {
                 if (ok) return;
                 if (self)
-                    self->showExportFailed(QStringLiteral("History CSV export could not be written: %1").arg(path));
+                    self->showExportFailed(L10n::format(QStringLiteral("network.history.exportCsvFailed"), {L10n::arg(path)}));
                 else
                     TesmirLogger::shared().warning(
                         LogCategory::network, QStringLiteral("History CSV export could not be written: %1").arg(path));
@@ -514,7 +514,7 @@ void EntityHistorySection::exportJSON()
     FileRevealing* revealer = services_->revealer;
     services_->history->exportJSON(rawValue(range_), [self, revealer](std::optional<QString> path) {
         if (!path) {
-            if (self) self->showExportFailed(QStringLiteral("History JSON export was not written"));
+            if (self) self->showExportFailed(L10n::string(QStringLiteral("network.history.exportJsonFailed")));
             return;
         }
         if (!revealer) return;

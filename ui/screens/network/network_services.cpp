@@ -1,4 +1,6 @@
 #include "ui/screens/network/network_services.h"
+
+#include "core/l10n.h"
 #include "ui/screens/common/host_firewall_inputs.h"
 
 #include "network/network_baseline.h"
@@ -89,7 +91,7 @@ StoreRuleAccess::StoreRuleAccess(FilterRuleStore& store, QObject* parent) : Netw
 std::optional<QString> StoreRuleAccess::unavailableReason() const
 {
     if (snapshot_.folderExists) return std::nullopt;
-    return QStringLiteral("The firewall filter is not installed (%1 is missing).").arg(store_.folder());
+    return L10n::format(QStringLiteral("network.firewall.notInstalled"), {L10n::arg(store_.folder())});
 }
 
 bool StoreRuleAccess::isAppBlocked(const QString& appName) const { return rulesBlockApp(snapshot_.rules, appName); }

@@ -175,8 +175,8 @@ UserProfile savedProfile(const EditorFields& f, const QString& editingId)
     const UserProfile& t = UserProfile::customTemplate();
     UserProfile p;
     p.id = editingId;
-    p.name = f.profileName.isEmpty() ? QStringLiteral("Custom") : f.profileName;
-    p.description = f.profileDescription.isEmpty() ? QStringLiteral("Your personalized profile") : f.profileDescription;
+    p.name = f.profileName.isEmpty() ? L10n::string(QStringLiteral("profile.custom.name")) : f.profileName;
+    p.description = f.profileDescription.isEmpty() ? L10n::string(QStringLiteral("profiles.customDesc")) : f.profileDescription;
     p.icon = QStringLiteral("slider.horizontal.3");
     p.expectedCacheSizeGB = f.expectedCacheSizeGB;
     p.expectedAppCount = fmt::truncToInt64(f.expectedAppCount).value_or(t.expectedAppCount);

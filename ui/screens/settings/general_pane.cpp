@@ -53,7 +53,7 @@ GeneralPane::GeneralPane(const ScreenEnvironment& env, LanguageManager* language
                     appearance->setMode(appearanceModes()[std::size_t(index)]);
             },
             section);
-        appearance_->setAccessibleName(QStringLiteral("Appearance"));
+        appearance_->setAccessibleName(L10n::string(QStringLiteral("settings.appearance")));
         auto* pickerRow = makeRow(0);
         pickerRow->addWidget(appearance_);
         pickerRow->addStretch(1);

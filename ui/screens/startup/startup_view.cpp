@@ -212,7 +212,7 @@ void LaunchAgentRow::fill(const LaunchAgent& agent, bool isLast)
     dot_->setFrame([running](const DSColors& c, bool) {
         return std::optional<FrameSpec>(frame(running ? c.success() : c.textSecondary(), std::nullopt, 4));
     });
-    dot_->setAccessibleName(running ? QStringLiteral("running") : QStringLiteral("not running"));
+    dot_->setAccessibleName(L10n::string(QString::fromLatin1(running ? "startup.agent.running" : "startup.agent.notRunning")));
     divider_->setVisible(!isLast);
 }
 
@@ -312,7 +312,7 @@ QWidget* StartupView::makeHeader(const ScreenEnvironment& env)
     refreshRow->addWidget(
         new DSSymbol(QStringLiteral("arrow.clockwise"), 14, token(&DSColors::textSecondary), refresh));
     refresh->setOnClick([this] { model_->refresh(); });
-    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(L10n::string(QStringLiteral("startup.refresh")));
     top->addWidget(refresh);
     column->addLayout(top);
     column->addWidget(makeText(l10n("startup.subtitle"), DSFont::body(), token(&DSColors::textSecondary), header));

@@ -1,5 +1,6 @@
 #include "ui/screens/support/report_issue_services.h"
 
+#include "core/l10n.h"
 #include "core/logger.h"
 #include "diagnosis/diagnostics/diagnostic_support.h"
 #include "platform/async.h"
@@ -58,9 +59,9 @@ void SystemReportIssueServices::openUrl(const QUrl& url, std::function<void(std:
     auto finish = [done = std::move(done)](DetachedOutcome outcome) {
         std::optional<QString> failure;
         if (!outcome.started)
-            failure = QStringLiteral("(xdg-open could not be started)");
+            failure = L10n::string(QStringLiteral("reportIssue.xdgOpenNotStarted"));
         else if (outcome.exitCode && *outcome.exitCode != 0)
-            failure = QStringLiteral("(xdg-open ended with status %1)").arg(*outcome.exitCode);
+            failure = L10n::format(QStringLiteral("reportIssue.xdgOpenStatus"), {L10n::arg(*outcome.exitCode)});
         MainExecutor::post([done, failure] { done(failure); });
     };
     startDetachedProgramWatched(QStringLiteral("/usr/bin/xdg-open"), {url.toString(QUrl::FullyEncoded)},

@@ -35,7 +35,7 @@ public:
     void reveal(const QString&) override {}
     void openUrl(const QUrl&, std::function<void(std::optional<QString>)> done) override
     {
-        done(QStringLiteral("Nothing can be opened from here."));
+        done(L10n::string(QStringLiteral("reportIssue.nothingOpens")));
     }
     void send(const QString&, const QString&, const QString&, const QString&, const std::optional<QString>&,
               std::function<void(SendEmailResult)> done) override
