@@ -22,17 +22,12 @@
 
 namespace tc {
 
-const QString DeviceDatabaseManager::kUnreadableFileError =
-    QStringLiteral("Couldn't read that file. Use the IEEE oui.csv from the official page.");
-const QString DeviceDatabaseManager::kNotIEEEListError =
-    QStringLiteral("That file doesn't look like the IEEE OUI database.");
-const QString DeviceDatabaseManager::kNotSavedError =
-    QStringLiteral("The vendor list was imported but couldn't be saved; it will be used until the app quits.");
-const QString DeviceDatabaseManager::kNotRegularFileError =
-    QStringLiteral("That isn't a regular file. Choose the oui.csv file you downloaded.");
-const QString DeviceDatabaseManager::kTooLargeError =
-    QStringLiteral("That file is larger than 64 MB; the IEEE vendor list is far smaller.");
-const QString DeviceDatabaseManager::kCancelledError = QStringLiteral("The import was cancelled.");
+QString DeviceDatabaseManager::unreadableFileError() { return L10n::string(QStringLiteral("lan.import.unreadable")); }
+QString DeviceDatabaseManager::notIEEEListError() { return L10n::string(QStringLiteral("lan.import.notIEEEList")); }
+QString DeviceDatabaseManager::notSavedError() { return L10n::string(QStringLiteral("lan.import.notSaved")); }
+QString DeviceDatabaseManager::notRegularFileError() { return L10n::string(QStringLiteral("lan.import.notRegularFile")); }
+QString DeviceDatabaseManager::tooLargeError() { return L10n::string(QStringLiteral("lan.import.tooLarge")); }
+QString DeviceDatabaseManager::cancelledError() { return L10n::string(QStringLiteral("lan.import.cancelled")); }
 
 namespace {
 
@@ -69,10 +64,10 @@ struct PickedFile {
 PickedFile readPickedFile(const QString& path, const CancelProbe& cancelled)
 {
     const auto unreadable = [](int error) {
-        return DeviceDatabaseManager::kUnreadableFileError + QStringLiteral(" (") +
+        return DeviceDatabaseManager::unreadableFileError() + QStringLiteral(" (") +
                QString::fromLocal8Bit(std::strerror(error)) + QLatin1Char(')');
     };
-    if (path.isEmpty()) return {std::nullopt, DeviceDatabaseManager::kUnreadableFileError};
+    if (path.isEmpty()) return {std::nullopt, DeviceDatabaseManager::unreadableFileError()};
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return {std::nullopt, unreadable(errno)};
     struct Closer {
@@ -81,14 +76,14 @@ PickedFile readPickedFile(const QString& path, const CancelProbe& cancelled)
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return {std::nullopt, unreadable(errno)};
-    if (!S_ISREG(st.st_mode)) return {std::nullopt, DeviceDatabaseManager::kNotRegularFileError};
+    if (!S_ISREG(st.st_mode)) return {std::nullopt, DeviceDatabaseManager::notRegularFileError()};
     if (st.st_size > DeviceDatabaseManager::kMaxImportBytes)
-        return {std::nullopt, DeviceDatabaseManager::kTooLargeError};
+        return {std::nullopt, DeviceDatabaseManager::tooLargeError()};
     QByteArray bytes;
     bytes.reserve(qsizetype(st.st_size));
     constexpr qsizetype kPiece = 1024 * 1024;
     for (;;) {
-        if (cancelled && cancelled()) return {std::nullopt, DeviceDatabaseManager::kCancelledError};
+        if (cancelled && cancelled()) return {std::nullopt, DeviceDatabaseManager::cancelledError()};
         const qsizetype at = bytes.size();
         bytes.resize(at + kPiece);
         const ssize_t n = ::read(fd, bytes.data() + at, size_t(kPiece));
@@ -101,11 +96,11 @@ PickedFile readPickedFile(const QString& path, const CancelProbe& cancelled)
         if (n == 0) break;
         // A file that grows while it is read is held to the same bound.
         if (bytes.size() > DeviceDatabaseManager::kMaxImportBytes)
-            return {std::nullopt, DeviceDatabaseManager::kTooLargeError};
+            return {std::nullopt, DeviceDatabaseManager::tooLargeError()};
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
-    if (decoder.hasError() || text.isEmpty()) return {std::nullopt, DeviceDatabaseManager::kUnreadableFileError};
+    if (decoder.hasError() || text.isEmpty()) return {std::nullopt, DeviceDatabaseManager::unreadableFileError()};
     return {std::move(text), QString()};
 }
 
@@ -225,13 +220,13 @@ Task<void> DeviceDatabaseManager::importVendorList(QString path)
             return QString();
         }
         if (cancelled && cancelled()) {
-            *failure = kCancelledError;
+            *failure = cancelledError();
             return QString();
         }
         progress.report(0.6, L10n::string(QStringLiteral("jobs.detail.parsing")));
         if (firstLineHasTab(*picked.text)) return *picked.text;
         QString converted = convertIEEEOUICSV(*picked.text);
-        if (converted.isEmpty()) *failure = kUnreadableFileError;
+        if (converted.isEmpty()) *failure = unreadableFileError();
         return converted;
     };
     auto job = jobs_.runStringJob(JobKind::other, L10n::string(QStringLiteral("jobs.importVendorDB")), std::move(body));
@@ -239,9 +234,9 @@ Task<void> DeviceDatabaseManager::importVendorList(QString path)
 
     if (!text) {
         // The job was cancelled (or its body failed): nothing was read into the list.
-        lastUpdateError_ = failure->isEmpty() ? kCancelledError : *failure;
+        lastUpdateError_ = failure->isEmpty() ? cancelledError() : *failure;
     } else if (text->isEmpty()) {
-        lastUpdateError_ = failure->isEmpty() ? kUnreadableFileError : *failure;
+        lastUpdateError_ = failure->isEmpty() ? unreadableFileError() : *failure;
     } else {
         const QString today = clock_.now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
         // Parsing and writing stay off the main thread; the published fields change here afterwards.
@@ -263,7 +258,7 @@ Task<void> DeviceDatabaseManager::importVendorList(QString path)
         auto offMain = runOffMain(QoS::utility, std::move(store));
         const ImportOutcome outcome = co_await offMain;
         if (outcome.refused) {
-            lastUpdateError_ = kNotIEEEListError;
+            lastUpdateError_ = notIEEEListError();
         } else {
             ouiVendorCount_ = outcome.count;
             ouiUpdatedDate_ = today + QStringLiteral(" (imported)");
@@ -271,7 +266,7 @@ Task<void> DeviceDatabaseManager::importVendorList(QString path)
                 TesmirLogger::shared().error(LogCategory::disk,
                                              QStringLiteral("Couldn't save the imported vendor list"), std::nullopt,
                                              LogMetadata{{QStringLiteral("folder"), locations_.folder}});
-                lastUpdateError_ = kNotSavedError;
+                lastUpdateError_ = notSavedError();
             }
         }
     }

@@ -34,13 +34,13 @@ struct DeviceDatabaseLocations {
 class DeviceDatabaseManager : public QObject {
     Q_OBJECT
 public:
-    // The refusals and failures of an import, shown as they are.
-    static const QString kUnreadableFileError;
-    static const QString kNotIEEEListError;
-    static const QString kNotSavedError;
-    static const QString kNotRegularFileError;  // a FIFO, device, socket or folder
-    static const QString kTooLargeError;        // larger than kMaxImportBytes
-    static const QString kCancelledError;
+    // The refusals and failures of an import, as shown (interface language).
+    static QString unreadableFileError();
+    static QString notIEEEListError();
+    static QString notSavedError();
+    static QString notRegularFileError();  // a FIFO, device, socket or folder
+    static QString tooLargeError();        // larger than kMaxImportBytes
+    static QString cancelledError();
     // The largest vendor list an import reads (the IEEE list is about 6 MB).
     static constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
 
@@ -68,11 +68,11 @@ public:
     // Imports the file at `path` as a job ("Importing vendor database", kind other); returns when the list is
     // stored or refused. Does nothing while another import runs. Only a regular file of at most kMaxImportBytes
     // is read: it is opened without blocking and checked by fstat (a FIFO or device never hangs the import), read
-    // in pieces that each ask the job's cancel probe. A refusal says why (kNotRegularFileError, kTooLargeError,
-    // kUnreadableFileError with the system's reason, kCancelledError) and leaves the next import possible. A list
+    // in pieces that each ask the job's cancel probe. A refusal says why (notRegularFileError(), tooLargeError(),
+    // unreadableFileError() with the system's reason, cancelledError()) and leaves the next import possible. A list
     // with 1,000 distinct keys or fewer is refused; otherwise it is written to oui.txt and today's date to oui.date,
     // installed and published as "<date> (imported)". A failed write leaves the list installed for this run and
-    // sets kNotSavedError.
+    // sets notSavedError().
     Task<void> importVendorList(QString path);
 
 signals:

@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/json_fields.h"
+#include "core/l10n.h"
 
 #include <QHash>
 
@@ -110,6 +111,24 @@ std::optional<MinimumSizeFilter> minimumSizeFilterFromRaw(const QString& raw)
     return std::nullopt;
 }
 QString rawValue(RecencyFilter filter) { return json::labelOf(kRecencyFilters, filter); }
+
+// A size filter's label is its figure and unit, the same in every language, except "All".
+QString shownLabel(MinimumSizeFilter filter)
+{
+    return filter == MinimumSizeFilter::none ? L10n::string(QStringLiteral("leftovers.filter.all")) : rawValue(filter);
+}
+
+QString shownLabel(RecencyFilter filter)
+{
+    qint64 days = 0;
+    switch (filter) {
+    case RecencyFilter::anyTime: return L10n::string(QStringLiteral("leftovers.filter.anyTime"));
+    case RecencyFilter::days7: days = 7; break;
+    case RecencyFilter::days30: days = 30; break;
+    case RecencyFilter::days90: days = 90; break;
+    }
+    return L10n::format(QStringLiteral("leftovers.filter.olderThanDays"), {L10n::arg(days)});
+}
 std::optional<RecencyFilter> recencyFilterFromRaw(const QString& raw) { return json::valueOf(kRecencyFilters, raw); }
 
 qint64 minimumSizeBytes(MinimumSizeFilter filter)

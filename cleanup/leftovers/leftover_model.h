@@ -81,6 +81,8 @@ inline constexpr std::array<MinimumSizeFilter, 5> kAllMinimumSizeFilters{
     MinimumSizeFilter::none, MinimumSizeFilter::mb1, MinimumSizeFilter::mb5, MinimumSizeFilter::mb10,
     MinimumSizeFilter::mb50};
 QString rawValue(MinimumSizeFilter filter);
+// The filter as the pickers and the settings' summary show it (interface language): "All", "≥1 MB", ...
+QString shownLabel(MinimumSizeFilter filter);
 std::optional<MinimumSizeFilter> minimumSizeFilterFromRaw(const QString& raw);
 qint64 minimumSizeBytes(MinimumSizeFilter filter);
 
@@ -88,6 +90,8 @@ enum class RecencyFilter { anyTime, days7, days30, days90 };
 inline constexpr std::array<RecencyFilter, 4> kAllRecencyFilters{RecencyFilter::anyTime, RecencyFilter::days7,
                                                                  RecencyFilter::days30, RecencyFilter::days90};
 QString rawValue(RecencyFilter filter);
+// As shown: "Any time", ">7 days", ...
+QString shownLabel(RecencyFilter filter);
 std::optional<RecencyFilter> recencyFilterFromRaw(const QString& raw);
 // Seconds; none for anyTime.
 std::optional<qint64> maximumAgeSeconds(RecencyFilter filter);

@@ -3,6 +3,7 @@
 #include "cleanup/leftovers/orphan_scanner.h"
 
 #include "core/json_fields.h"
+#include "core/l10n.h"
 #include "core/logger.h"
 #include "platform/defaults.h"
 #include "storage/defaults_value.h"
@@ -40,13 +41,16 @@ std::optional<QJsonObject> storedObject(const QByteArray& bytes)
     return doc.object();
 }
 
-QString listPart(const QStringList& list, const QStringList& defaults, const QString& noun)
+// "+2 excluded prefixes", "-3 …" or "modified …" as the summary shows it; `keys` is the summary's key stem
+// ("leftoverSettings.summary.prefixes"), followed by "Added", "Removed" or "Modified".
+QString listPart(const QStringList& list, const QStringList& defaults, const char* keys)
 {
     if (list == defaults) return {};
+    const QString stem = QString::fromLatin1(keys);
     const qint64 diff = qint64(list.size()) - qint64(defaults.size());
-    if (diff > 0) return QStringLiteral("+") + QString::number(diff) + QLatin1Char(' ') + noun;
-    if (diff == 0) return QStringLiteral("modified ") + noun;
-    return QString::number(diff) + QLatin1Char(' ') + noun;
+    if (diff > 0) return L10n::format(stem + QStringLiteral("Added"), {L10n::arg(diff)});
+    if (diff == 0) return L10n::string(stem + QStringLiteral("Modified"));
+    return L10n::format(stem + QStringLiteral("Removed"), {L10n::arg(-diff)});
 }
 
 QStringList added(const QStringList& list, const QStringList& defaults)
@@ -126,16 +130,20 @@ QString LeftoverScanSettings::statusSummary() const
 {
     const LeftoverScanSettings& d = defaults();
     QStringList parts;
-    if (QString p = listPart(excludedPrefixes, d.excludedPrefixes, QStringLiteral("excluded prefixes")); !p.isEmpty())
+    if (QString p = listPart(excludedPrefixes, d.excludedPrefixes, "leftoverSettings.summary.prefixes"); !p.isEmpty())
         parts.push_back(p);
-    if (QString p = listPart(helperSuffixes, d.helperSuffixes, QStringLiteral("helper suffixes")); !p.isEmpty())
+    if (QString p = listPart(helperSuffixes, d.helperSuffixes, "leftoverSettings.summary.suffixes"); !p.isEmpty())
         parts.push_back(p);
-    if (brandVariations != d.brandVariations) parts.push_back(QStringLiteral("modified brand variations"));
+    if (brandVariations != d.brandVariations)
+        parts.push_back(L10n::string(QStringLiteral("leftoverSettings.summary.brandsModified")));
     if (minimumSizeFilter != MinimumSizeFilter::mb10)
-        parts.push_back(QStringLiteral("size: ") + rawValue(minimumSizeFilter));
-    if (recencyFilter != RecencyFilter::anyTime) parts.push_back(QStringLiteral("recency: ") + rawValue(recencyFilter));
-    if (parts.isEmpty()) return QStringLiteral("Using defaults");
-    return parts.join(QStringLiteral(", "));
+        parts.push_back(
+            L10n::format(QStringLiteral("leftoverSettings.summary.size"), {L10n::arg(shownLabel(minimumSizeFilter))}));
+    if (recencyFilter != RecencyFilter::anyTime)
+        parts.push_back(
+            L10n::format(QStringLiteral("leftoverSettings.summary.recency"), {L10n::arg(shownLabel(recencyFilter))}));
+    if (parts.isEmpty()) return L10n::string(QStringLiteral("leftoverSettings.usingDefaults"));
+    return parts.join(L10n::string(QStringLiteral("receipt.summary.separator")));
 }
 
 QStringList LeftoverScanSettings::addedExcludedPrefixes() const

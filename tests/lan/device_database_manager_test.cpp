@@ -2,6 +2,7 @@
 #include "lan/device_db.h"
 #include "monitoring/jobs/job_center.h"
 #include "platform/clock.h"
+#include "tests/support/interface_language.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
@@ -152,7 +153,7 @@ TEST_F(DeviceDatabase, ImportThresholdCountsDistinctKeys)
 {
     write(dir.file(QStringLiteral("small.csv")), ieeeCSV(1000));
     import(dir.file(QStringLiteral("small.csv")));
-    EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::kNotIEEEListError);
+    EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::notIEEEListError());
     EXPECT_FALSE(QFile::exists(folderFile("oui.txt")));
     EXPECT_TRUE(db.ouiVendors().isEmpty());
     EXPECT_EQ(manager().ouiVendorCount(), 0);
@@ -205,9 +206,20 @@ TEST_F(DeviceDatabase, UnreadableImportIsRefused)
     write(dir.file(QStringLiteral("header-only.csv")), "Registry,Assignment,Organization Name\n");
     for (const char* name : {"empty.csv", "header-only.csv"}) {  // a missing file: see the test below
         import(dir.file(QString::fromLatin1(name)));
-        EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::kUnreadableFileError) << name;
+        EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::unreadableFileError()) << name;
         EXPECT_FALSE(manager().isUpdatingOUI());
     }
+}
+
+// Why an import was refused is shown in the interface language (German here).
+TEST_F(DeviceDatabase, ARefusedImportIsShownInTheInterfaceLanguage)
+{
+    const test::InterfaceLanguage german("de");
+    QDir().mkpath(dir.file(QStringLiteral("folder.csv")));
+    TaskHandle<void> handle = spawn(manager().importVendorList(dir.file(QStringLiteral("folder.csv"))));
+    ASSERT_TRUE(test::pumpUntil([&] { return handle.isDone(); }, 10000));
+    EXPECT_EQ(manager().lastUpdateError(),
+              QStringLiteral("Das ist keine reguläre Datei. Wählen Sie die heruntergeladene Datei oui.csv."));
 }
 
 // Only a regular file of bounded size is read, without blocking: a FIFO (no writer: a blocking open would hang the
@@ -230,10 +242,10 @@ TEST_F(DeviceDatabase, ImportRefusesFifosAndOversizedFilesSaysWhyAndStaysUsable)
         const char* name;
         QString error;
     } cases[] = {
-        {"pipe.csv", DeviceDatabaseManager::kNotRegularFileError},
-        {"folder.csv", DeviceDatabaseManager::kNotRegularFileError},
-        {"large.csv", DeviceDatabaseManager::kTooLargeError},
-        {"missing.csv", DeviceDatabaseManager::kUnreadableFileError + QStringLiteral(" (No such file or directory)")},
+        {"pipe.csv", DeviceDatabaseManager::notRegularFileError()},
+        {"folder.csv", DeviceDatabaseManager::notRegularFileError()},
+        {"large.csv", DeviceDatabaseManager::tooLargeError()},
+        {"missing.csv", DeviceDatabaseManager::unreadableFileError() + QStringLiteral(" (No such file or directory)")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +280,7 @@ TEST_F(DeviceDatabase, ImportRefusesFifosAndOversizedFilesSaysWhyAndStaysUsable)
     jobs->cancel(*importJob());
     release = true;
     ASSERT_TRUE(test::pumpUntil([&] { return cancelled.isDone() && blocker.isDone(); }, 10000));
-    EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::kCancelledError);
+    EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::cancelledError());
     EXPECT_EQ(manager().ouiVendorCount(), 0);
     EXPECT_FALSE(manager().isUpdatingOUI());
     import(dir.file(QStringLiteral("oui.csv")));
@@ -294,7 +306,7 @@ TEST_F(DeviceDatabase, FailedSaveIsReported)
     write(locations.folder, "a file where the folder belongs");
     write(dir.file(QStringLiteral("oui.csv")), ieeeCSV(1001));
     import(dir.file(QStringLiteral("oui.csv")));
-    EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::kNotSavedError);
+    EXPECT_EQ(manager().lastUpdateError(), DeviceDatabaseManager::notSavedError());
     EXPECT_EQ(manager().ouiVendorCount(), 1001);
     EXPECT_EQ(manager().ouiUpdatedDate(), QStringLiteral("2026-01-05 (imported)"));
     EXPECT_EQ(db.ouiVendors().size(), 1001);

@@ -2,6 +2,7 @@
 // screen, the cleanup screens' rows, the network and system screens' labels, the baseline badges and the settings'
 // status lines are read in the interface language (German here): every text below was an English literal once.
 
+#include "cleanup/leftovers/leftover_settings.h"
 #include "monitoring/jobs/job_center.h"
 #include "tests/support/interface_language.h"
 #include "tests/support/manual_clock.h"
@@ -39,6 +40,9 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
     kept.refusal = TrashRefusal::holdsMount;
     StorageCategoryFile file;
     file.path = QStringLiteral("/home/ann/Videos/big.mov");
+    LeftoverScanSettings recentLeftovers = LeftoverScanSettings::defaults();
+    recentLeftovers.excludedPrefixes << QStringLiteral("org.example.");
+    recentLeftovers.recencyFilter = RecencyFilter::days30;
     const struct {
         QString shown;
         QString expected;
@@ -80,6 +84,10 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
          QStringLiteral("Auf Grundlage direkter Messung")},
         {compat::certaintyInfo(VerdictCertainty::low, RequirementProvenance::catalog, false).text,
          QStringLiteral("Nur wenige Daten verfügbar")},
+        {cleanup_screens::filterLabel(MinimumSizeFilter::none), QStringLiteral("Alle")},
+        {cleanup_screens::filterLabel(RecencyFilter::days30), QStringLiteral(">30 Tage")},
+        {recentLeftovers.statusSummary(),
+         QStringLiteral("Ausgeschlossene Präfixe: +1, Alter der Daten: >30 Tage")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
 

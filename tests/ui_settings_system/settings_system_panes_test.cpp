@@ -115,7 +115,7 @@ TEST(DeviceDatabasePaneTest, FollowsAnImportFromSpinnerToErrorAndBack)
     EXPECT_TRUE(running.spinner);
     EXPECT_FALSE(running.buttons);
     EXPECT_TRUE(shown(child<DSText>(pane, "importError"), pane));
-    EXPECT_EQ(textOf(pane, "importError"), DeviceDatabaseManager::kNotIEEEListError);
+    EXPECT_EQ(textOf(pane, "importError"), DeviceDatabaseManager::notIEEEListError());
     EXPECT_EQ(textOf(pane, "vendorMeta"), database_panes::vendorMetaText(0, QStringLiteral("bundled")));
     EXPECT_TRUE(shown(child<DSButton>(pane, "importVendorList"), pane));
     EXPECT_FALSE(shown(child<DSSpinner>(pane, "importSpinner"), pane));

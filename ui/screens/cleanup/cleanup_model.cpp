@@ -139,8 +139,8 @@ std::pair<QString, QString> leftoverDeleteConfirmation(const LeftoverSet& select
                 QStringLiteral("\n\n") + namedItems(paths, home)};
 }
 
-QString filterLabel(MinimumSizeFilter size) { return rawValue(size); }
-QString filterLabel(RecencyFilter recency) { return rawValue(recency); }
+QString filterLabel(MinimumSizeFilter size) { return shownLabel(size); }
+QString filterLabel(RecencyFilter recency) { return shownLabel(recency); }
 
 QString emptyStateMessage(MinimumSizeFilter size, RecencyFilter recency)
 {
