@@ -55,6 +55,10 @@ mount --bind "$3" /run/tesmircontrol-filter
 exec "$4"
 )";
 
+// The line the filter writes once its queue is bound and its table sends flows to it (an earlier line says how
+// many sockets "made before the filter started" it recorded, so the words alone do not tell).
+constexpr const char* kStartedLine = "filter started: queue ";
+
 struct ToolRun {
     int exitCode = -1;
     QString output;
@@ -289,7 +293,7 @@ protected:
         } else {
             daemon.start(QStringLiteral("/usr/sbin/ip"), arguments);
         }
-        ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true))
+        ASSERT_TRUE(waitForText(daemon, daemonLog, QString::fromLatin1(kStartedLine), 15000, true))
             << daemonLog.toStdString();
         kernelRecords = daemonLog.contains(QLatin1String("flows' programs come from the kernel's socket records"));
     }
@@ -329,7 +333,7 @@ protected:
                       QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                       QStringLiteral("/bin/sh"), QStringLiteral("-c"), QString::fromLatin1(kServiceScript),
                       QStringLiteral("service"), service, rulesFolder, runFolder, shippedProgram});
-        ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true))
+        ASSERT_TRUE(waitForText(daemon, daemonLog, QString::fromLatin1(kStartedLine), 15000, true))
             << daemonLog.toStdString();
     }
 
@@ -1021,6 +1025,10 @@ TEST_F(FilterEndToEndTest, TrafficWithinTheMachineNeverWaitsAndAKilledFilterFail
     seen.clear();
     ASSERT_TRUE(waitForText(own, seen, QStringLiteral("listening"), 10000, false));
     startDaemon();
+    // The filter is bound to its queue by the time it says it started: a flow queued now waits for it.
+    const ToolRun queues = inClient({QStringLiteral("/bin/cat"), QStringLiteral("/proc/net/netfilter/nfnetlink_queue")});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("(^|\\n) *%1 ").arg(queue)).match(queues.output).hasMatch())
+        << queues.output.toStdString();
     ASSERT_EQ(kill(pid_t(daemon.processId()), SIGSTOP), 0);
 
     const Connect stalled = connectTo(7002, 2);
