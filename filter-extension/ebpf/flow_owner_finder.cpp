@@ -123,6 +123,7 @@ std::unique_ptr<KernelOwnerMaps> KernelOwnerMaps::attach(int cgroupFd, std::uint
     maps->blockedMap_ = bpf_map__fd(m.blocked_programs);
     maps->allowedMap_ = bpf_map__fd(m.allowed_programs);
     maps->localMap_ = bpf_map__fd(m.local_addresses);
+    maps->judgedMap_ = bpf_map__fd(m.judged_sockets);
     maps->events_ = ring_buffer__new(bpf_map__fd(m.events), &KernelOwnerMaps::onEvent, maps.get(), nullptr);
     if (!maps->events_) {
         *error = QStringLiteral("opening its ring buffer: %1").arg(errnoText(errno));
@@ -192,6 +193,15 @@ void KernelOwnerMaps::serve(std::uint32_t servedUid, bool markJudgedSockets)
 {
     skeleton_->bss->tc_served_uid = servedUid;
     skeleton_->bss->tc_judged_mark = markJudgedSockets ? kSocketJudgedMark : 0;
+    skeleton_->bss->tc_rejudge_mark = markJudgedSockets ? kSocketRejudgeMark : 0;
+}
+
+void KernelOwnerMaps::socketJudged(std::uint64_t cookie, const tc_flow_key& flow, std::uint32_t joins)
+{
+    tc_judged value{};
+    value.flow = flow;
+    value.joins = joins;
+    bpf_map_update_elem(judgedMap_, &cookie, &value, BPF_ANY);
 }
 
 void KernelOwnerMaps::setExecutables(int map, Executables& current, const Executables& wanted)
@@ -369,6 +379,21 @@ void KernelOwnerMaps::recordExistingSockets()
             if (bpf_map_update_elem(records_, &fd, &record, BPF_NOEXIST) == 0) {
                 bpf_map_update_elem(sockets_, &cookie, &record, BPF_NOEXIST);
                 ++recorded;
+            }
+            // The served user's UDP socket waits to be judged, as one made from now on does (flow_owner.bpf.c).
+            int type = 0, protocol = 0;
+            socklen_t typeLen = sizeof type, protocolLen = sizeof protocol;
+            struct stat st {};
+            std::uint32_t mark = 0;
+            socklen_t markLen = sizeof mark;
+            const std::uint32_t again = skeleton_->bss->tc_rejudge_mark;
+            if (again && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) == 0 && type == SOCK_DGRAM &&
+                ::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &protocolLen) == 0 &&
+                (protocol == IPPROTO_UDP || protocol == IPPROTO_UDPLITE) && ::fstat(fd, &st) == 0 &&
+                st.st_uid == skeleton_->bss->tc_served_uid &&
+                ::getsockopt(fd, SOL_SOCKET, SO_MARK, &mark, &markLen) == 0 && !(mark & again)) {
+                mark |= again;
+                ::setsockopt(fd, SOL_SOCKET, SO_MARK, &mark, sizeof mark);
             }
         }
         ::close(fd);

@@ -33,6 +33,10 @@ constexpr const char* kBlockPort7001 =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":7001,"createdAt":0}])";
 constexpr const char* kBlockTheHelper =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"filter_e2e_helper","createdAt":0}])";
+// The helper is blocked for port 7003 only: judged per flow, not at the call.
+constexpr const char* kBlockTheHelperOnPort7003 =
+    R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"filter_e2e_helper","port":7003,)"
+    R"("createdAt":0}])";
 constexpr const char* kBlockHostByName =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"blocked.test","createdAt":0}])";
 constexpr const char* kBlockPort7003 =
@@ -824,6 +828,66 @@ TEST_F(FilterEndToEndTest, ABlockedProgramOnTheAddressesAndPortsOfAnAllowedFlowS
         }
         EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:%1").arg(QLatin1String(r.port))))
             << daemonLog.toStdString();
+        daemonLog.clear();
+    }
+}
+
+// A flow's connection mark is a verdict for the holders judged, not for its addresses and ports: a program that
+// the rules block for one port only (judged per flow, by the queue) binds the local port of an allowed program's
+// UDP flow (SO_REUSEADDR) and sends to the same server: nothing arrives, whether the allowed program's socket is
+// closed or still open, by sendto or on a connected socket, IPv4 or IPv6.
+TEST_F(FilterEndToEndTest, AProgramJudgedPerFlowOnTheAddressesAndPortsOfAnAllowedFlowIsJudgedAgain)
+{
+    writeRules(kBlockTheHelperOnPort7003);
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    struct Row {
+        const char* name;
+        const char* address;
+        const char* localPort;
+        bool allowedHolds;  // the allowed program's socket stays open meanwhile
+        const char* kind;   // how the blocked program sends: udp (sendto) or udp-connected (send)
+    } rows[] = {
+        {"the allowed program's socket closed, sendto", "198.18.0.1", "40000", false, "udp"},
+        {"the allowed program's socket open, sendto", "198.18.0.1", "40001", true, "udp"},
+        {"the allowed program's socket closed, a connected socket", "198.18.0.1", "40002", false, "udp-connected"},
+        {"IPv6, the allowed program's socket open", "fd00::1", "40003", true, "udp"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString address = QString::fromLatin1(r.address);
+        const QStringList to{address, QStringLiteral("7003"), QString::fromLatin1(r.localPort)};
+        // The allowed program's flow: let through, and its connection marked so.
+        QString allowedSaid;
+        if (r.allowedHolds) {
+            extra.start(QStringLiteral("/usr/sbin/ip"),
+                        QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client, other,
+                                    QStringLiteral("from-port"), QStringLiteral("udp")} +
+                            to + QStringList{QStringLiteral("1"), QStringLiteral("hold")});
+            ASSERT_TRUE(waitForText(extra, allowedSaid, QStringLiteral("sent "), 10000, false));
+        } else {
+            allowedSaid = inClient(QStringList{other, QStringLiteral("from-port"), QStringLiteral("udp")} + to +
+                                   QStringList{QStringLiteral("1")})
+                              .output;
+        }
+        EXPECT_TRUE(allowedSaid.contains(QLatin1String("sent 1 refused 0"))) << allowedSaid.toStdString();
+        EXPECT_TRUE(datagramsUpToMarker(address).contains(QLatin1String("datagram data from-port")));
+
+        // The program blocked for this port, from the same port to the same server.
+        const ToolRun blocked =
+            inClient(QStringList{helper, QStringLiteral("from-port"), QString::fromLatin1(r.kind)} + to +
+                     QStringList{QStringLiteral("100")});
+        // (A datagram the table drops fails with EPERM too: the output does not tell where it stopped.)
+        EXPECT_TRUE(blocked.output.contains(QLatin1String("sent "))) << blocked.output.toStdString();
+        const QString seen = datagramsUpToMarker(address);
+        EXPECT_FALSE(seen.contains(QLatin1String("datagram data from-port")))
+            << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → %1:7003").arg(address)))
+            << daemonLog.toStdString();
+        if (r.allowedHolds) {
+            extra.closeWriteChannel();
+            EXPECT_TRUE(extra.waitForFinished(5000));
+        }
         daemonLog.clear();
     }
 }

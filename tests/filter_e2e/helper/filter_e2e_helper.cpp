@@ -30,9 +30,11 @@
 //   pre-made <tcp|udp> <address> <port> <seconds> <program>
 //                                          makes the socket, prints "made", waits for the end of standard input,
 //                                          then execs <program> use-fd ... (a socket older than the filter)
-//   from-port <tcp|udp> <address> <port> <local port> <count>
+//   from-port <tcp|udp|udp-connected> <address> <port> <local port> <count> [hold]
 //                                          from <local port> (SO_REUSEADDR): tcp connects (<count> seconds) and
-//                                          resets; udp sends <count> datagrams, prints "sent <n> refused <m>"
+//                                          resets; udp sends <count> datagrams with sendto, udp-connected connects
+//                                          and sends them with send, both print "sent <n> refused <m>"; with
+//                                          "hold" the socket stays open until standard input ends
 //   pass-on <tcp|udp> <address> <port> <seconds> <program>
 //                                          makes the socket and execs <program> use-fd <fd> ..., which connects
 //                                          or sends on it (the socket's maker and caller are two programs)
@@ -548,9 +550,10 @@ int preMadeMode(char** argv)
 // from-port <tcp|udp> <address> <port> <local port> <count>: binds <local port> with SO_REUSEADDR, then tcp:
 // connects (waiting up to <count> seconds; prints "connected" or "failed <reason>") and resets the connection;
 // udp: sends <count> datagrams "data from-port", prints "sent <n> refused <m>".
-int fromPortMode(char** argv)
+int fromPortMode(int argc, char** argv)
 {
     const bool tcp = !std::strcmp(argv[2], "tcp");
+    const bool connected = !std::strcmp(argv[2], "udp-connected");
     const Endpoint to = endpointOf(argv[3], std::atoi(argv[4]));
     const int fd = socketFor(to, tcp ? SOCK_STREAM : SOCK_DGRAM);
     const int on = 1;
@@ -572,14 +575,30 @@ int fromPortMode(char** argv)
         return awaitConnection(fd, count);
     }
     int sent = 0, refused = 0;
-    for (int i = 0; i < count; ++i) {
-        static const char payload[] = "data from-port";
-        if (sendto(fd, payload, sizeof payload - 1, 0, reinterpret_cast<const sockaddr*>(&to.address), to.length) >= 0)
-            ++sent;
-        else if (errno == EPERM)
-            ++refused;
+    if (connected && ::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0) {
+        if (errno != EPERM) {
+            std::printf("failed %s\n", std::strerror(errno));
+            return 1;
+        }
+        refused = count;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            static const char payload[] = "data from-port";
+            const ssize_t n = connected ? send(fd, payload, sizeof payload - 1, 0)
+                                        : sendto(fd, payload, sizeof payload - 1, 0,
+                                                 reinterpret_cast<const sockaddr*>(&to.address), to.length);
+            if (n >= 0)
+                ++sent;
+            else if (errno == EPERM)
+                ++refused;
+        }
     }
     std::printf("sent %d refused %d\n", sent, refused);
+    std::fflush(stdout);
+    if (argc == 8 && !std::strcmp(argv[7], "hold")) {
+        char c;
+        while (read(0, &c, 1) > 0) {}
+    }
     return 0;
 }
 
@@ -917,7 +936,7 @@ int main(int argc, char** argv)
     if (argc == 7 && !std::strcmp(argv[1], "then-exec")) return passOnMode(argv, true);
     if (argc == 8 && !std::strcmp(argv[1], "churn-pass-on")) return churnPassOnMode(argv);
     if (argc == 7 && !std::strcmp(argv[1], "pre-made")) return preMadeMode(argv);
-    if (argc == 7 && !std::strcmp(argv[1], "from-port")) return fromPortMode(argv);
+    if ((argc == 7 || argc == 8) && !std::strcmp(argv[1], "from-port")) return fromPortMode(argc, argv);
     if (argc == 7 && !std::strcmp(argv[1], "use-fd")) return inheritedMode(argv, true);
     if (argc == 7 && !std::strcmp(argv[1], "await-fd")) return inheritedMode(argv, false);
     if (argc == 5 && !std::strcmp(argv[1], "icmp")) return icmpMode(argv);
