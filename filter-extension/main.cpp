@@ -188,10 +188,11 @@ int runService(const Options& o)
     std::atomic<KernelOwnerMaps*> kernelForRules{nullptr};
     std::atomic<RulesReader*> rulesForKernel{nullptr};
     RulesReader rules(o.rulesPath, [&](RulesReader::ReportKind kind, const QString& message) {
-        writeLog(kind == RulesReader::ReportKind::loaded ? LogLevel::info : LogLevel::error, "filter", message);
+        // In force at the call (and on the sockets the kernel part marks) before the log says so.
         KernelOwnerMaps* kernel = kernelForRules.load();
         RulesReader* reader = rulesForKernel.load();
         if (kernel && reader) kernel->rulesInForce(reader->current());
+        writeLog(kind == RulesReader::ReportKind::loaded ? LogLevel::info : LogLevel::error, "filter", message);
     });
     rulesForKernel = &rules;
     // The rules are in force before the first flow reaches the queue; later versions are read off the packet

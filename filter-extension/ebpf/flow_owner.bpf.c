@@ -73,6 +73,8 @@ volatile __u32 tc_enforce = 0;
 volatile __u32 tc_judged_mark = 0;
 /* The socket mark bit that sends a UDP socket's datagrams to the queue until it is judged (0: none set). */
 volatile __u32 tc_rejudge_mark = 0;
+/* The socket mark bit whose packets the table drops: a ping or raw socket with a blocked holder (0: none set). */
+volatile __u32 tc_blocked_mark = 0;
 
 struct {
     __uint(type, BPF_MAP_TYPE_SK_STORAGE);
@@ -322,6 +324,23 @@ static __always_inline __u64 inode_of(void* ctx)
     return BPF_CORE_READ((struct socket_alloc*)socket, vfs_inode.i_ino);
 }
 
+/* Tells the filter that the sends of a ping or raw socket are refused (its blocked mark was set). */
+static __always_inline void sends_refused(const struct tc_process* caller, const struct tc_process* blocked,
+                                          __u32 protocol)
+{
+    struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
+    if (!ev) return;
+    __builtin_memset(ev, 0, sizeof(struct tc_event));
+    ev->kind = TC_EVENT_SENDS_REFUSED;
+    ev->tgid = caller->tgid;
+    ev->exe_ino = caller->exe_ino;
+    ev->exe_dev = caller->exe_dev;
+    ev->blocked_ino = blocked->exe_ino;
+    ev->blocked_dev = blocked->exe_dev;
+    ev->protocol = (__u8)protocol;
+    bpf_ringbuf_submit(ev, 0);
+}
+
 static __always_inline int ping_or_raw(struct bpf_sock* sk)
 {
     return sk->type == TC_SOCK_RAW ||
@@ -345,6 +364,16 @@ int tc_sock_create(struct bpf_sock* sk)
     }
     bpf_sk_storage_get(&socket_records, sk, &fresh, BPF_SK_STORAGE_GET_F_CREATE);
     bpf_map_update_elem(&sockets, &cookie, &fresh, BPF_ANY);
+    /* A ping or raw socket of the served user made by a blocked program: its sends fail at once (the table drops
+     * its packets; no hook runs at their call). */
+    const __u32 blocked_bit = tc_blocked_mark;
+    if (blocked_bit && tc_enforce && ping_or_raw(sk) && (__u32)bpf_get_current_uid_gid() == tc_served_uid) {
+        struct tc_executable_key key = {.ino = fresh.holders[0].exe_ino, .dev = fresh.holders[0].exe_dev};
+        if (bpf_map_lookup_elem(&blocked_programs, &key)) {
+            sk->mark |= blocked_bit;
+            sends_refused(&fresh.holders[0], &fresh.holders[0], sk->protocol);
+        }
+    }
     /* A UDP socket of the served user whose maker is not allowed whatever the flow waits to be judged from the
      * start: a datagram takes its socket's mark before the sendmsg hook runs, so the mark set there would come
      * one datagram late, and that datagram could pass under another socket's connection mark. */
@@ -456,6 +485,13 @@ static __always_inline int judge(struct bpf_sock_addr* ctx, const struct tc_sock
             }
         }
         return 1;
+    }
+    /* A ping or raw socket's later sends (no hook runs at them) fail at once too. */
+    struct bpf_sock* held = ctx->sk;
+    const __u32 blocked_bit = tc_blocked_mark;
+    if (blocked_bit && held && ping_or_raw(held) && !(held->mark & blocked_bit)) {
+        int value = (int)(held->mark | blocked_bit);
+        bpf_setsockopt(ctx, TC_SOL_SOCKET, TC_SO_MARK, &value, sizeof value);
     }
     struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
     if (ev) {

@@ -132,6 +132,7 @@ struct tc_address {
 
 #define TC_EVENT_EXECUTABLE 1 /* an executable seen for the first time: exe, name */
 #define TC_EVENT_REFUSED 2    /* a call refused: tgid, exe (the caller's), blocked (the holder a rule blocks) ... */
+#define TC_EVENT_SENDS_REFUSED 3 /* a ping or raw socket got the blocked mark: tgid, exe, blocked, protocol */
 
 struct tc_event {
     TC_U32 kind;

@@ -1035,12 +1035,85 @@ TEST_F(FilterEndToEndTest, AnotherProgramsPingPassesWhileAProgramIsBlocked)
             const ToolRun run = inClient(r.command);
             EXPECT_EQ(run.exitCode == 0, r.passes) << run.output.toStdString() << readDaemonLog().toStdString();
         }
-        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:0")))
-            << daemonLog.toStdString();
-        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → fd00::1:0"))) << daemonLog.toStdString();
+        if (kernelRecords) {
+            // Refused at the call: the kernel part marks the blocked program's sockets, the table drops their sends.
+            EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → sends of a ping or raw socket")))
+                << daemonLog.toStdString();
+        } else {
+            EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:0")))
+                << daemonLog.toStdString();
+            EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → fd00::1:0")))
+                << daemonLog.toStdString();
+        }
         daemon.terminate();
         ASSERT_TRUE(daemon.waitForFinished(10000));
         daemonLog.clear();
+    }
+}
+
+// A blocked program's ping and raw sockets' sends fail at the call (EPERM at once, as its connect() and UDP sends
+// do), IPv4 and IPv6, and the refusal is logged; another program's pass. A socket kept open follows the rules: one
+// made while its program was allowed fails once a rule blocks the program, and one made while it was blocked sends
+// once the rule is gone.
+TEST_F(FilterEndToEndTest, ABlockedProgramsPingAndRawSendsFailAtTheCall)
+{
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    ASSERT_EQ(inClient({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                        QStringLiteral("echo 0 2147483647 > /proc/sys/net/ipv4/ping_group_range")})
+                  .exitCode,
+              0);
+    const QString refused = QStringLiteral("failed %1").arg(QString::fromLocal8Bit(std::strerror(EPERM)));
+    struct Row {
+        const char* kind;  // the helper's icmp mode: a raw or a ping socket
+        const char* address;
+        bool told;  // the call fails (the kernel's IPv6 ping send drops the error of a dropped request: nothing leaves)
+    } rows[] = {{"raw", "198.18.0.1", true},
+                {"raw", "fd00::1", true},
+                {"ping", "198.18.0.1", true},
+                {"ping", "fd00::1", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.kind) + " " + r.address);
+        const QStringList args{QStringLiteral("icmp"), QString::fromLatin1(r.kind), QString::fromLatin1(r.address),
+                               QStringLiteral("2")};
+        const ToolRun blocked = inClient(QStringList{helper} + args);
+        EXPECT_TRUE(blocked.output.contains(r.told ? refused : QStringLiteral("no reply")))
+            << "refused at the call: " << blocked.output.toStdString();
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → sends of a ping or raw socket")))
+            << daemonLog.toStdString();
+        const ToolRun passes = inClient(QStringList{other} + args);
+        EXPECT_EQ(passes.exitCode, 0) << passes.output.toStdString();
+        daemonLog.clear();
+    }
+
+    // Sockets kept open across a change of the rules.
+    struct Change {
+        const char* name;
+        const char* before;  // the rules when the socket is made
+        const char* after;   // the rules when it sends
+        bool passes;
+    } changes[] = {{"made while allowed, sent while blocked", kBlockPort7001, kBlockTheHelper, false},
+                   {"made while blocked, sent while allowed", kBlockTheHelper, kBlockPort7001, true}};
+    for (const Change& c : changes) {
+        for (const char* kind : {"raw", "ping"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind);
+            writeRules(c.before);
+            extra.start(QStringLiteral("/usr/sbin/ip"),
+                        {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("icmp"),
+                         QString::fromLatin1(kind), QStringLiteral("198.18.0.1"), QStringLiteral("2"),
+                         QStringLiteral("wait")});
+            QString said;
+            ASSERT_TRUE(waitForText(extra, said, QStringLiteral("made"), 10000, false)) << said.toStdString();
+            writeRules(c.after);
+            extra.write("\n");
+            ASSERT_TRUE(extra.waitForFinished(10000));
+            said += QString::fromUtf8(extra.readAllStandardOutput());
+            if (c.passes)
+                EXPECT_TRUE(said.contains(QLatin1String("echoed"))) << said.toStdString();
+            else
+                EXPECT_TRUE(said.contains(refused)) << said.toStdString();
+        }
     }
 }
 

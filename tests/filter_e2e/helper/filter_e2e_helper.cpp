@@ -41,8 +41,10 @@
 //   then-exec <tcp|udp> <address> <port> <seconds> <program>
 //                                          connects without waiting (or sends "data then-exec") and at once execs
 //                                          <program> await-fd <fd> ..., which prints the outcome
-//   icmp <ping|raw> <address> <seconds>    one echo request from a ping socket or a raw socket; prints "echoed"
-//                                          or "no reply"
+//   icmp <ping|raw> <address> <seconds> [wait]
+//                                          one echo request from a ping socket or a raw socket; prints "echoed"
+//                                          or "no reply"; with "wait" it makes the socket, prints "made" and
+//                                          sends once standard input gives a line
 //   tamper <rules file> <socket>           what a blocked program of the served user may try against the rules:
 //                                          write the file, rename another over it, send the filter new rules and
 //                                          register as the application; prints one line per try, "<try> refused"
@@ -624,7 +626,7 @@ std::uint16_t icmpChecksum(const unsigned char* data, std::size_t size)
     return std::uint16_t(~sum);
 }
 
-int icmpMode(char** argv)
+int icmpMode(int argc, char** argv)
 {
     const bool raw = !std::strcmp(argv[2], "raw");
     const Endpoint to = endpointOf(argv[3], 0);
@@ -634,6 +636,13 @@ int icmpMode(char** argv)
     if (fd < 0) {
         std::printf("failed %s\n", std::strerror(errno));
         return 1;
+    }
+    // "wait": the socket is made first, then the request goes once standard input gives a line.
+    if (argc == 6 && !std::strcmp(argv[5], "wait")) {
+        std::puts("made");
+        std::fflush(stdout);
+        char c = 0;
+        while (read(0, &c, 1) == 1 && c != '\n') {}
     }
     const std::uint16_t id = std::uint16_t(getpid());
     unsigned char request[16] = {std::uint8_t(v6 ? 128 : 8),
@@ -939,7 +948,7 @@ int main(int argc, char** argv)
     if ((argc == 7 || argc == 8) && !std::strcmp(argv[1], "from-port")) return fromPortMode(argc, argv);
     if (argc == 7 && !std::strcmp(argv[1], "use-fd")) return inheritedMode(argv, true);
     if (argc == 7 && !std::strcmp(argv[1], "await-fd")) return inheritedMode(argv, false);
-    if (argc == 5 && !std::strcmp(argv[1], "icmp")) return icmpMode(argv);
+    if ((argc == 5 || argc == 6) && !std::strcmp(argv[1], "icmp")) return icmpMode(argc, argv);
     if (argc == 4 && !std::strcmp(argv[1], "tamper")) return tamperMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "replace-rules")) return replaceRulesMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "storm")) return stormMode(argv);
