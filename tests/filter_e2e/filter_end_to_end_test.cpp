@@ -1565,6 +1565,29 @@ TEST_F(FilterEndToEndTest, OnlyTheApplicationTheUserConfirmedAnswersTheFiltersQu
     EXPECT_TRUE(daemonLogged(QStringLiteral("registration as the decision channel refused"))) << daemonLog.toStdString();
 }
 
+// A registration the user does not confirm at the password prompt is told to the application (which shows it in
+// its firewall screen), before the registration's end; the next one, confirmed, is taken.
+TEST_F(FilterEndToEndTest, ARefusedRegistrationIsToldToTheApplication)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    writeRules("[]");
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+    userAnswers(false);
+    startDecider(QStringLiteral("allow"), asUser(4242), application);
+    ASSERT_TRUE(waitForText(decider, deciderOutput, QStringLiteral("ended"), 10000, false)) << deciderOutput.toStdString();
+    const qsizetype refused = deciderOutput.indexOf(QLatin1String("refused: the registration was not confirmed"));
+    EXPECT_GE(refused, 0) << deciderOutput.toStdString();
+    EXPECT_LT(refused, deciderOutput.indexOf(QLatin1String("ended"))) << "told before the end";
+
+    userAnswers(true);
+    startDecider(QStringLiteral("allow"), asUser(4242), application);
+    ASSERT_TRUE(daemonLogged(QStringLiteral("App registered as decision-maker"))) << daemonLog.toStdString();
+    EXPECT_TRUE(connectAs(4242, 7002, 5).connected);
+    EXPECT_TRUE(waitForText(decider, deciderOutput, QStringLiteral("question"), 3000, false))
+        << deciderOutput.toStdString();
+    EXPECT_FALSE(deciderOutput.contains(QLatin1String("refused"))) << deciderOutput.toStdString();
+}
+
 // A rules file the filter cannot trust (another user's) keeps the last good rules in force, said once, also
 // after the filter restarts: the filter applies its own copy, kept where only root may enter.
 TEST_F(FilterEndToEndTest, AnUntrustedRulesFileKeepsTheLastGoodRulesAlsoAcrossARestart)

@@ -897,6 +897,11 @@ public:
         std::puts("ended");
         std::fflush(stdout);
     }
+    void registrationRefused(quint64, const QString& why) override
+    {
+        std::printf("refused: %s\n", why.toUtf8().constData());
+        std::fflush(stdout);
+    }
 
 private:
     tc::UnixDecisionChannel& channel_;
