@@ -87,6 +87,24 @@ std::optional<JudgedSocket> KernelFlowOwnerLookup::callingSocket(const FlowKey& 
     return JudgedSocket{*cookie, s->joins};
 }
 
+std::optional<tc_process> KernelFlowOwnerLookup::callerOf(const FlowKey& key, const PacketInfo& info)
+{
+    const std::optional<tc_flow> flow = records_.flow(recordKeyOf(key));
+    if (flow && flow->count > 0 && records_.socket(flow->cookie)) return flow->holders[0];
+    // The record's socket is closed: a socket sending the same flow now made the call, else the closed one did
+    // just before it closed (as ownersOf reads the records).
+    const std::vector<FoundSocket> now = fallback_.sockets().find(key, info.outInterface, info.socketUid);
+    for (const FoundSocket& found : now) {
+        const std::optional<std::uint64_t> cookie =
+            found.cookie != 0 ? std::optional(found.cookie) : records_.cookieOfInode(found.inode);
+        const std::optional<tc_socket> s = cookie ? records_.socket(*cookie) : std::nullopt;
+        if (!s || s->count == 0 || (s->flags & TC_SOCKET_NO_CREATOR)) continue;
+        return s->holders[std::min<std::uint32_t>(s->caller, std::min<std::uint32_t>(s->count, TC_HOLDERS) - 1)];
+    }
+    if (flow && flow->count > 0 && now.empty()) return flow->holders[0];
+    return std::nullopt;
+}
+
 void KernelFlowOwnerLookup::judged(const FlowKey& key, const std::vector<JudgedSocket>& sockets)
 {
     if (key.protocol != IPPROTO_UDP && key.protocol != IPPROTO_UDPLITE) return;

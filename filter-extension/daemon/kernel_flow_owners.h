@@ -55,6 +55,9 @@ public:
     FlowOwners ownersOf(const FlowKey& key, const PacketInfo& info) override;
     std::optional<std::uint64_t> callingSocketOf(const FlowKey& key) override;
     std::optional<JudgedSocket> callingSocket(const FlowKey& key) override;
+    // The process that made the call of the flow's socket: the flow's record while its socket is open, else the
+    // latest caller on the socket the kernel's tables show sending it; none when not known.
+    std::optional<tc_process> callerOf(const FlowKey& key, const PacketInfo& info);
     void judged(const FlowKey& key, const std::vector<JudgedSocket>& sockets) override;
 
 private:

@@ -126,6 +126,11 @@ public:
     {
         return kernel_ ? kernel_->callingSocketOf(key) : std::nullopt;
     }
+    // The process that made the call of the flow's socket, where the kernel's records tell.
+    std::optional<tc_process> callerOf(const FlowKey& key, const PacketInfo& info)
+    {
+        return kernel_ ? kernel_->callerOf(key, info) : std::nullopt;
+    }
     std::optional<JudgedSocket> callingSocket(const FlowKey& key) override
     {
         return kernel_ ? kernel_->callingSocket(key) : std::nullopt;

@@ -1254,6 +1254,38 @@ TEST_F(FilterEndToEndTest, TheServedUsersOwnDnsFloodLeavesAHostBlockRuleInForce)
     EXPECT_FALSE(c.connected) << "the served user's flood kept the name from being learned: " << c.output.toStdString();
 }
 
+// The served user's question to the system's resolver waits for its answer while another program of the user floods
+// the resolver with 5,000 questions, each from a socket of its own: the flood turns over its own process's share of
+// the questions waiting, the waiting question is kept, its answer (which the server holds until 2,000 further
+// questions came) is learned and the host rule naming it holds. Before, the flood turned over the user's share.
+TEST_F(FilterEndToEndTest, AFloodFromOneProgramKeepsAnotherProgramsWaitingQuestion)
+{
+    extra.start(QStringLiteral("/usr/sbin/ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), server, helper, QStringLiteral("dns"),
+                 QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test"), QStringLiteral("198.18.0.1"),
+                 QStringLiteral("hold"), QStringLiteral("2000")});
+    QString seen;
+    ASSERT_TRUE(waitForText(extra, seen, QStringLiteral("listening"), 10000, false));
+    writeRules(kBlockHostByName);
+    startService();
+    if (!daemonLog.contains(QLatin1String("flows' programs come from the kernel's socket records")))
+        GTEST_SKIP() << "the kernel refused the filter's part here: questions count by their socket";
+    extra2.start(QStringLiteral("/usr/sbin/ip"),
+                 {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("resolve"),
+                  QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test"), QStringLiteral("20")});
+    QString resolved;
+    ASSERT_TRUE(waitForText(extra2, resolved, QStringLiteral("asked"), 10000, false)) << resolved.toStdString();
+    const ToolRun flood = inClient(
+        {helper, QStringLiteral("flood"), QStringLiteral("198.18.0.1"), QStringLiteral("5000"), QStringLiteral("each")});
+    ASSERT_EQ(flood.exitCode, 0) << flood.output.toStdString();
+    ASSERT_TRUE(extra2.waitForFinished(30000));
+    resolved += QString::fromUtf8(extra2.readAllStandardOutput());
+    ASSERT_TRUE(resolved.contains(QLatin1String("198.18.0.1"))) << resolved.toStdString();
+    const Connect c = connectTo(7001, 2);
+    EXPECT_FALSE(c.connected) << "the flood made the filter forget the question: " << c.output.toStdString()
+                              << readDaemonLog().toStdString();
+}
+
 // The shipped program in its service mode makes the table this kernel takes, says which, decides with it, and
 // on stop removes exactly what it made: other programs' rules in the same places stay.
 TEST_F(FilterEndToEndTest, TheShippedServiceMakesItsOwnTableAndRemovesExactlyIt)

@@ -14,10 +14,12 @@
 //                                          them (blocking sends), prints "sent <count> in <ms> ms"
 //   echo-stream <address> <port>           one socket: for each line read, sends "marker <line>" and prints
 //                                          "echoed <line>" when it comes back within a second, else "lost <line>"
-//   dns <address> <name> <ipv4>            a DNS server on <address>:53 answering A questions for <name> with
-//                                          <ipv4> (time to live 300 s), questions for names starting with
-//                                          "noanswer" not at all, every other question with "no such name"
-//   resolve <server> <name>                asks <server>:53 for the A record of <name>, prints the address
+//   dns <address> <name> <ipv4> [hold <n>] a DNS server on <address>:53 answering A questions for <name> with
+//                                          <ipv4> (time to live 300 s; with "hold", only once <n> further
+//                                          questions have come), questions for names starting with "noanswer" not
+//                                          at all, every other question with "no such name"
+//   resolve <server> <name> [seconds]      asks <server>:53 for the A record of <name>, prints the address (with
+//                                          [seconds]: asks once, prints "asked", waits that long for the answer)
 //   flood <server> <count> [each]          sends <count> questions for noanswer.test to <server>:53 (each its
 //                                          own message id; one socket, or with "each" a new socket for each),
 //                                          prints "sent"
@@ -280,8 +282,17 @@ std::string dnsName(const char* dotted)
     return out + '\0';
 }
 
-int dnsMode(char** argv)
+int dnsMode(int argc, char** argv)
 {
+    // "hold <n>": an answer for <name> waits until <n> further questions have come.
+    const int hold = argc == 7 && !std::strcmp(argv[5], "hold") ? std::atoi(argv[6]) : 0;
+    struct Held {
+        std::string reply;
+        sockaddr_storage to;
+        socklen_t length;
+        int after;  // questions still to come first
+    };
+    std::vector<Held> held;
     const Endpoint at = endpointOf(argv[2], 53);
     const int fd = socket(at.family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&at.address), at.length) != 0) {
@@ -299,6 +310,14 @@ int dnsMode(char** argv)
         socklen_t len = sizeof from;
         const ssize_t n = recvfrom(fd, q, sizeof q, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 12 + 5) continue;
+        for (auto h = held.begin(); h != held.end();) {
+            if (--h->after > 0) {
+                ++h;
+                continue;
+            }
+            sendto(fd, h->reply.data(), h->reply.size(), 0, reinterpret_cast<sockaddr*>(&h->to), h->length);
+            h = held.erase(h);
+        }
         const std::size_t questionEnd = 12 + std::strlen(reinterpret_cast<char*>(q) + 12) + 1 + 4;
         if (questionEnd > std::size_t(n)) continue;
         std::string reply(reinterpret_cast<char*>(q), questionEnd);
@@ -313,6 +332,10 @@ int dnsMode(char** argv)
             const char record[] = {char(0xc0), 12, 0, 1, 0, 1, 0, 0, 1, 44, 0, 4};
             reply.append(record, sizeof record);
             reply.append(reinterpret_cast<const char*>(&answer), 4);
+            if (hold > 0) {
+                held.push_back({reply, from, len, hold});
+                continue;
+            }
         } else {
             reply[3] = char(0x83);  // no such name
         }
@@ -320,17 +343,23 @@ int dnsMode(char** argv)
     }
 }
 
-int resolveMode(char** argv)
+int resolveMode(int argc, char** argv)
 {
+    // [seconds]: one question, waited for that long (else five, a second each).
+    const int wait = argc == 5 ? std::atoi(argv[4]) : 0;
     const Endpoint server = endpointOf(argv[2], 53);
     const int fd = socketFor(server, SOCK_DGRAM);
     const std::string name = dnsName(argv[3]);
     std::string query =
         std::string("\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12) + name + std::string("\x00\x01\x00\x01", 4);
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < (wait > 0 ? 1 : 5); ++attempt) {
         sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&server.address), server.length);
+        if (wait > 0) {
+            std::puts("asked");
+            std::fflush(stdout);
+        }
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) != 1) continue;
+        if (poll(&p, 1, wait > 0 ? wait * 1000 : 1000) != 1) continue;
         unsigned char r[512];
         const ssize_t n = recv(fd, r, sizeof r, 0);
         if (n < ssize_t(query.size()) + 16 || r[7] == 0) break;
@@ -940,8 +969,8 @@ int main(int argc, char** argv)
     if (argc >= 4 && !std::strcmp(argv[1], "udp-listen")) return udpListenMode(argc, argv);
     if ((argc == 5 || argc == 6) && !std::strcmp(argv[1], "send")) return sendMode(argc, argv);
     if (argc == 5 && !std::strcmp(argv[1], "marker")) return markerMode(argv);
-    if (argc == 5 && !std::strcmp(argv[1], "dns")) return dnsMode(argv);
-    if (argc == 4 && !std::strcmp(argv[1], "resolve")) return resolveMode(argv);
+    if ((argc == 5 || argc == 7) && !std::strcmp(argv[1], "dns")) return dnsMode(argc, argv);
+    if ((argc == 4 || argc == 5) && !std::strcmp(argv[1], "resolve")) return resolveMode(argc, argv);
     if ((argc == 4 || argc == 5) && !std::strcmp(argv[1], "flood")) return floodMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "bulk")) return bulkMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "echo-stream")) return echoStreamMode(argv);
