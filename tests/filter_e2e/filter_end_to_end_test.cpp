@@ -5,6 +5,7 @@
 // in a private mount namespace.
 
 #include "filter-extension/daemon/nft_table.h"
+#include "filter-extension/daemon/unified_cgroup.h"
 #include "filter-extension/rules/rules_reader.h"
 #include "platform/root_owned_path.h"
 #include "tests/support/fixture_root.h"
@@ -1124,7 +1125,8 @@ TEST_F(FilterEndToEndTest, TheKernelPartIsAttachedWithOrWithoutAUnifiedHierarchy
     writeRules(kBlockPort7001);
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
     ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
-    const bool machineHasOne = mounts.readAll().contains(" - cgroup2 ");
+    // By the filter's own rule: a cgroup2 mount of the hierarchy's root (a mount of a part of it does not count).
+    const bool machineHasOne = filter::unifiedCgroupMountPoint(mounts.readAll()).has_value();
     for (const bool viaNsenter : {false, true}) {
         SCOPED_TRACE(viaNsenter ? "the machine's mounts" : "no cgroup mounts");
         startDaemon(viaNsenter);
