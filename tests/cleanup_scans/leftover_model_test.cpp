@@ -24,7 +24,7 @@ OrphanLeftover item(const QString& bundle, qint64 size, LeftoverLocationType loc
 {
     OrphanLeftover l;
     l.bundleId = bundle;
-    l.path = "/h/Library/" + rawValue(loc) + "/" + bundle;
+    l.path = "/h/" + rawValue(loc) + "/" + bundle;
     l.id = rawValue(loc) + "-" + bundle + "-" + QString::number(qHash(l.path));
     l.sizeBytes = size;
     l.locationType = loc;
