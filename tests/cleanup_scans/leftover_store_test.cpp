@@ -149,7 +149,7 @@ TEST_F(LeftoverStoreTest, ScanAppliesWritesAndOpensTheFirstSafeGroup)
     ASSERT_TRUE(test::waitDone(store->scanTask()));
 
     EXPECT_EQ(jobs->job(job.id)->state, JobState::completed);
-    EXPECT_EQ(jobs->job(job.id)->detail, std::optional<QString>("Checked 8 of 8 locations"));
+    EXPECT_EQ(jobs->job(job.id)->detail, std::optional<QString>("Checked 4 of 4 locations"));
     EXPECT_FALSE(store->isScanning());
     ASSERT_TRUE(store->scanResult().has_value());
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 3u);

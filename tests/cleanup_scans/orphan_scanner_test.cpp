@@ -29,7 +29,7 @@ TEST(OrphanScannerNames, ApplicationIdsFromFolderNames)
         {"example.app", std::nullopt},
         {"example", std::nullopt},
     };
-    for (const auto& row : rows) EXPECT_EQ(OrphanScanner::extractBundleId(row.name, L::containers), row.id) << row.name;
+    for (const auto& row : rows) EXPECT_EQ(OrphanScanner::applicationIdOf(row.name), row.id) << row.name;
     EXPECT_EQ(OrphanScanner::helperAppSuffixes().size(), 33);
     EXPECT_TRUE(OrphanScanner::excludedPrefixes().contains("org.freedesktop."));
     EXPECT_TRUE(OrphanScanner::excludedPrefixes().filter("apple", Qt::CaseInsensitive).isEmpty());
@@ -153,14 +153,14 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
     EXPECT_EQ(gone.installStatus, AppInstallStatus::notInstalled);
     EXPECT_TRUE(gone.lastModified.has_value());
     EXPECT_EQ(byPath[at(".var/app/com.example.editor.Helper")].installStatus, AppInstallStatus::notInstalled);
-    EXPECT_EQ(r.scannedLocations, 8);
+    EXPECT_EQ(r.scannedLocations, 4);
     EXPECT_EQ(r.installedAppCount, 6);
     qint64 total = 0;
     for (const auto& l : r.allLeftovers) total += l.sizeBytes;
     EXPECT_EQ(r.totalSize, total);
-    ASSERT_EQ(progress.size(), 8u);
-    EXPECT_EQ(progress.front(), std::make_pair(1, 8));
-    EXPECT_EQ(progress.back(), std::make_pair(8, 8));
+    ASSERT_EQ(progress.size(), 4u);
+    EXPECT_EQ(progress.front(), std::make_pair(1, 4));
+    EXPECT_EQ(progress.back(), std::make_pair(4, 4));
     EXPECT_EQ(runner.calls().front().timeout, std::optional<double>(15.0));
 
     // Without the user's additions the scan follows the built-in tables alone.
@@ -175,7 +175,7 @@ TEST_F(OrphanScannerTest, EmptyHomeCancellationAndBusyScanner)
     const OrphanScanResult empty = scanner->scanCore(LeftoverScanMode::allData, {}, {});
     EXPECT_TRUE(empty.allLeftovers.empty());
     EXPECT_EQ(empty.totalSize, 0);
-    EXPECT_EQ(empty.scannedLocations, 8);
+    EXPECT_EQ(empty.scannedLocations, 4);
     EXPECT_EQ(empty.mode, LeftoverScanMode::allData);
 
     ASSERT_TRUE(scanner->tryBeginScan());
@@ -198,7 +198,7 @@ TEST_F(OrphanScannerTest, EmptyHomeCancellationAndBusyScanner)
     scanner->endScan();
     const auto ran = test::runTask(scanner->scan(LeftoverScanMode::orphansOnly, {}));
     ASSERT_TRUE(ran.has_value());
-    EXPECT_EQ(ran->scannedLocations, 8);
+    EXPECT_EQ(ran->scannedLocations, 4);
     EXPECT_FALSE(scanner->isScanning());
 }
 
