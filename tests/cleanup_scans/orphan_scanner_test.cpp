@@ -83,8 +83,9 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
     test::writeDpkgRecords(env, "Package: editor\nStatus: install ok installed\n",
                            "2024-01-02 10:00:01 remove gone:amd64 1.0 <none>\n");
     test::makePackageSystemsReadable(env, {"org.flat.Live"});
-    workspace.setRunningApplications({running("com.example.editor"), running("com.vendor.tool"),
-                                      running("com.ms.excel"), running("com.running.app")});
+    // com.example.album comes first among the vendor's programs: a helper is told by its suffix, not the vendor.
+    workspace.setRunningApplications({running("com.example.editor"), running("com.example.album"),
+                                      running("com.vendor.tool"), running("com.ms.excel"), running("com.running.app")});
 
     const QByteArray k2(2048, 'x');
     writeBytes(at(".local/share/editor/data"), k2);  // dpkg: installed
@@ -154,7 +155,7 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
     EXPECT_TRUE(gone.lastModified.has_value());
     EXPECT_EQ(byPath[at(".var/app/com.example.editor.Helper")].installStatus, AppInstallStatus::notInstalled);
     EXPECT_EQ(r.scannedLocations, 4);
-    EXPECT_EQ(r.installedAppCount, 6);
+    EXPECT_EQ(r.installedAppCount, 7);
     qint64 total = 0;
     for (const auto& l : r.allLeftovers) total += l.sizeBytes;
     EXPECT_EQ(r.totalSize, total);
