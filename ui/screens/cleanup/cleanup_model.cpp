@@ -189,6 +189,7 @@ LocationInfo locationInfo(LeftoverLocationType type)
     case LeftoverLocationType::containers:
         return {QStringLiteral("shippingbox.fill"), QStringLiteral("Containers"), QStringLiteral("Review"),
                 palette::orange, review};
+    // The kinds below are found by no scan here; a report of an older version may still hold them.
     case LeftoverLocationType::savedState:
         return {QStringLiteral("doc.fill"), QStringLiteral("Saved Application State"), QStringLiteral("Safe"),
                 palette::green, safe};
