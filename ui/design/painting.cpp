@@ -235,6 +235,14 @@ QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QR
     return QRectF(bounds.left() + bounds.right() - r.right(), r.top(), r.width(), r.height());
 }
 
+int ringFillSpan(Qt::LayoutDirection direction, double fraction)
+{
+    if (!std::isfinite(fraction)) return 0;
+    // Qt counts angles counter-clockwise: a negative span runs clockwise.
+    const int span = int(std::lround(std::clamp(fraction, 0.0, 1.0) * 360 * 16));
+    return direction == Qt::RightToLeft ? span : -span;
+}
+
 double visualX(Qt::LayoutDirection direction, const QRectF& bounds, double x, double w)
 {
     return visualRectF(direction, bounds, QRectF(bounds.left() + x, 0, w, 0)).left();

@@ -52,6 +52,10 @@ QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QR
 // The x at which a run of width `w` starts when it sits `x` from the leading edge of `bounds`.
 double visualX(Qt::LayoutDirection direction, const QRectF& bounds, double x, double w);
 
+// The span, in Qt's 1/16 degrees, of an arc that fills `fraction` (0...1) of a ring from the top in the reading
+// direction: clockwise left to right, counter-clockwise right to left. Start it at the top (90 * 16).
+int ringFillSpan(Qt::LayoutDirection direction, double fraction);
+
 // True when the icon font loaded and has a glyph for the code point.
 bool symbolGlyphExists(char32_t codepoint);
 

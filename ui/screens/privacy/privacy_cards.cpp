@@ -136,8 +136,8 @@ void PrivacyScoreGauge::paintEvent(QPaintEvent*)
     if (share > 0) {
         QPen arc(tintColor(scoreTint(*score_), c), 10, Qt::SolidLine, Qt::RoundCap);
         p.setPen(arc);
-        // From the top (90° in Qt's counter-clockwise angles), clockwise.
-        p.drawArc(ring, 90 * 16, -int(std::lround(share * 360 * 16)));
+        // From the top, clockwise (counter-clockwise in a right-to-left layout).
+        p.drawArc(ring, 90 * 16, ringFillSpan(layoutDirection(), share));
     }
     p.setPen(c.textPrimary());
     QFont big = DSFont::system(28, QFont::Bold);

@@ -1,6 +1,7 @@
 #include "ui/screens/system/battery_widgets.h"
 
 #include "core/l10n.h"
+#include "ui/design/painting.h"
 #include "ui/screens/common/app_icons.h"
 
 #include <QHBoxLayout>
@@ -67,7 +68,8 @@ void BatteryGaugeWidget::paintEvent(QPaintEvent*)
     if (level > 0) {
         QPen arc(tintRole(gaugeTint(level_))(c), 8, Qt::SolidLine, Qt::RoundCap);
         p.setPen(arc);
-        p.drawArc(r, 90 * 16, -int(std::lround(level * 360 * 16)));
+        // From the top, clockwise (counter-clockwise in a right-to-left layout).
+        p.drawArc(r, 90 * 16, ringFillSpan(layoutDirection(), level));
     }
 }
 
