@@ -10,6 +10,9 @@
 #include "ui/design/style/appearance.h"
 #include "ui/design/switch_control.h"
 #include "tests/support/mirror_check.h"
+#include "ui/design/painting.h"
+
+#include <QPainter>
 
 #include <functional>
 
@@ -22,6 +25,17 @@ struct MirrorCase {
     const char* name;
     std::function<QWidget*()> make;
     QSize size;  // wider than the content so that the leading edge shows
+};
+
+// A widget whose own painter draws a pointing symbol, as screens' painters do, without telling the painter the
+// layout direction.
+class PaintedChevron : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawSymbol(p, QStringLiteral("chevron.right"), QRectF(rect()), 40, Qt::black);
+    }
 };
 
 class MirroredPainting : public ::testing::TestWithParam<MirrorCase> {
@@ -68,6 +82,7 @@ const MirrorCase kCases[] = {
      [] { return new DSSegmentedControl({QStringLiteral("Day"), QStringLiteral("Week")}, 0); }, QSize(160, 28)},
     {"chevron",
      [] { return new DSSymbol(QStringLiteral("chevron.right"), 40, token(&DSColors::textPrimary)); }, QSize(48, 48)},
+    {"chevron painted by a widget", [] { return new PaintedChevron; }, QSize(48, 48)},
 };
 
 INSTANTIATE_TEST_SUITE_P(DesignWidgets, MirroredPainting, ::testing::ValuesIn(kCases),

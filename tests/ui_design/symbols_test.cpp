@@ -225,6 +225,26 @@ TEST(SymbolTable, NamesChosenByTheComponentsAreInTheTable)
     for (const QString& n : names) EXPECT_NE(symbolFor(n), nullptr) << n.toStdString();
 }
 
+// What flips in a right-to-left layout: a symbol pointing one way along the line. One pointing both ways is its own
+// mirror image, and flipping code's "</>" would turn its slash into a backslash.
+TEST(SymbolTable, OnlySymbolsPointingOneWayAlongTheLineFlip)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"chevron.right", true},
+        {"chevron.left", true},
+        {"arrow.forward", true},
+        {"arrow.up.right.square", true},
+        {"arrow.turn.down.right", true},
+        {"arrow.right.circle.fill", true},
+        {"chevron.down", false},
+        {"arrow.clockwise", false},
+        {"circle.lefthalf.filled", false},
+        {"chevron.left.forwardslash.chevron.right", false},
+        {"antenna.radiowaves.left.and.right", false},
+    };
+    for (const auto& [name, flips] : cases) EXPECT_EQ(symbolPointsAlongLine(QLatin1String(name)), flips) << name;
+}
+
 TEST(SymbolTable, UnknownNameDrawsAPlaceholderWithoutFailing)
 {
     QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);

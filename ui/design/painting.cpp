@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QSet>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -190,13 +191,27 @@ bool symbolGlyphExists(char32_t codepoint)
     return font->supportsCharacter(codepoint);
 }
 
+namespace {
+
+// The direction symbols are drawn in: that of the widget the painter paints on (a painter starts in the
+// program's direction, whatever its widget's), else the painter's own.
+Qt::LayoutDirection paintingDirection(const QPainter& p)
+{
+    if (p.device() && p.device()->devType() == QInternal::Widget)
+        return static_cast<const QWidget*>(p.device())->layoutDirection();
+    return p.layoutDirection();
+}
+
+}  // namespace
+
 void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double pointSize, const QColor& color,
                 double rotationDegrees)
 {
     const double side = symbolSide(pointSize);
+    const Qt::LayoutDirection direction = paintingDirection(p);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (p.layoutDirection() == Qt::RightToLeft && symbolPointsAlongLine(name)) {
+    if (direction == Qt::RightToLeft && symbolPointsAlongLine(name)) {
         // Mirror outside the rotation: an expanded chevron (right turned down) stays down.
         p.translate(box.center());
         p.scale(-1, 1);
@@ -225,8 +240,10 @@ void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double poin
 bool symbolPointsAlongLine(const QString& name)
 {
     const QStringList parts = name.split(QLatin1Char('.'));
-    return parts.contains(QLatin1String("left")) || parts.contains(QLatin1String("right")) ||
-           parts.contains(QLatin1String("forward")) || parts.contains(QLatin1String("backward"));
+    const bool left = parts.contains(QLatin1String("left")) || parts.contains(QLatin1String("backward"));
+    const bool right = parts.contains(QLatin1String("right")) || parts.contains(QLatin1String("forward"));
+    // One that points both ways (code's "</>", waves to the left and the right) is its own mirror image.
+    return left != right;
 }
 
 QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& r)

@@ -37,12 +37,13 @@ int symbolSide(double pointSize);
 // Draws symbol `name` centred in `box`, at the given point size, in `color`, rotated about its centre.
 // An unknown name, or a missing icon font, draws a neutral placeholder (logged once per name).
 // A symbol that points along the line (symbolPointsAlongLine) is drawn mirrored when the painter lays
-// out right to left, so chevrons and back/forward arrows follow the reading direction.
+// out right to left (the direction of the widget it paints on, else its own), so chevrons and
+// back/forward arrows follow the reading direction.
 void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double pointSize, const QColor& color,
                 double rotationDegrees = 0);
 
 // Whether a symbol points left or right (chevron.right, arrow.forward, arrow.up.right...): such a
-// symbol flips in a right-to-left layout. Up, down and round symbols do not.
+// symbol flips in a right-to-left layout. Up, down and round symbols do not, nor one pointing both ways.
 bool symbolPointsAlongLine(const QString& name);
 
 // `r`, placed as in a left-to-right painting inside `bounds`, moved to its mirror image across `bounds`

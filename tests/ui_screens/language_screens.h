@@ -1,0 +1,59 @@
+#pragma once
+
+// The main screens built on fixture data, for the tests that show them in other languages: each case builds its
+// screen (and what it reads) and hands it to a check while both live.
+
+#include "tests/support/network_screen_fakes.h"
+#include "tests/ui_screens/screen_fixture_data.h"
+#include "tests/ui_screens/screen_fixtures.h"
+#include "tests/ui_screens/storage_fixtures.h"
+#include "ui/screens/dashboard/dashboard_view.h"
+#include "ui/screens/network/network_view.h"
+#include "ui/screens/privacy/privacy_view.h"
+#include "ui/screens/storage/storage_view.h"
+
+#include <functional>
+
+namespace tc::test {
+
+// The room the smallest window (900 x 600) leaves a screen beside the sidebar and under the toolbar.
+inline constexpr QSize kSmallestPage(900 - 230 - 1, 600 - 40);
+
+struct ScreenCase {
+    const char* name;
+    std::function<void(const std::function<void(QWidget&)>& check)> run;
+};
+
+inline const ScreenCase kLanguageScreens[] = {
+    {"overview",
+     [](const auto& check) {
+         ScreenWorld world;
+         world.data.setReports(problemReports());
+         ComputerDashboardView view(world.environment());
+         check(view);
+     }},
+    {"storage",
+     [](const auto& check) {
+         StorageWorld world;
+         world.publishDisk();
+         StorageView view(world.environment(), world.services());
+         check(view);
+     }},
+    {"network",
+     [](const auto& check) {
+         ScreenWorld world;
+         FixedNetworkSource source;
+         NetworkScreenServices services;
+         services.source = &source;
+         NetworkView view(world.environment(), services);
+         check(view);
+     }},
+    {"privacy",
+     [](const auto& check) {
+         ScreenWorld world;
+         PrivacyView view(world.environment());
+         check(view);
+     }},
+};
+
+}  // namespace tc::test
