@@ -239,10 +239,24 @@ void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double poin
 
 bool symbolPointsAlongLine(const QString& name)
 {
+    // What is drawn decides: the icon font's glyphs that point left or right, whatever the symbol's name says (a
+    // flat trend is an arrow, code's "</>" and a crossed-out globe are not).
+    static const QSet<QString> pointingGlyphs{
+        QStringLiteral("chevron_right"),     QStringLiteral("chevron_left"),
+        QStringLiteral("arrow_forward"),     QStringLiteral("arrow_back"),
+        QStringLiteral("arrow_right_alt"),   QStringLiteral("arrow_circle_right"),
+        QStringLiteral("arrow_circle_left"), QStringLiteral("navigate_next"),
+        QStringLiteral("navigate_before"),   QStringLiteral("north_east"),
+        QStringLiteral("south_east"),        QStringLiteral("call_made"),
+        QStringLiteral("open_in_new"),       QStringLiteral("subdirectory_arrow_right"),
+        QStringLiteral("trending_flat"),     QStringLiteral("trending_up"),
+        QStringLiteral("trending_down"),     QStringLiteral("send"),
+    };
+    if (const SymbolGlyph* glyph = symbolFor(name)) return pointingGlyphs.contains(glyph->glyphName);
+    // A name not in the table draws a placeholder; by its name, one pointing one way along the line.
     const QStringList parts = name.split(QLatin1Char('.'));
     const bool left = parts.contains(QLatin1String("left")) || parts.contains(QLatin1String("backward"));
     const bool right = parts.contains(QLatin1String("right")) || parts.contains(QLatin1String("forward"));
-    // One that points both ways (code's "</>", waves to the left and the right) is its own mirror image.
     return left != right;
 }
 

@@ -42,8 +42,9 @@ int symbolSide(double pointSize);
 void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double pointSize, const QColor& color,
                 double rotationDegrees = 0);
 
-// Whether a symbol points left or right (chevron.right, arrow.forward, arrow.up.right...): such a
-// symbol flips in a right-to-left layout. Up, down and round symbols do not, nor one pointing both ways.
+// Whether a symbol's glyph points left or right (chevron.right, arrow.forward, arrow.up.right, a flat or
+// rising trend, a paper plane): such a symbol flips in a right-to-left layout. Up, down and round symbols do
+// not, nor one pointing both ways (code's "</>").
 bool symbolPointsAlongLine(const QString& name);
 
 // `r`, placed as in a left-to-right painting inside `bounds`, moved to its mirror image across `bounds`
