@@ -10,6 +10,9 @@
 #include "ui/screens/storage/storage_growth_view.h"
 #include "ui/screens/system/battery_widgets.h"
 
+#include <QGuiApplication>
+#include <QScopeGuard>
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -92,6 +95,24 @@ const GaugeCase kGauges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Gauges, MirroredGauge, ::testing::ValuesIn(kGauges),
                          [](const ::testing::TestParamInfo<GaugeCase>& info) { return std::string(info.param.name); });
+
+// The score's scale is a number: "/100" in both directions, not "100/" right to left.
+TEST(MirroredGaugeText, ScoreScaleReadsTheSameInBothDirections)
+{
+    const auto make = [] {
+        auto* g = new PrivacyScoreGauge;
+        g->setScore(30);
+        return g;
+    };
+    const QRect scale(20, 58, 60, 16);  // inside the ring
+    const QImage ltr = test::renderInDirection(make, QSize(100, 100), Qt::LeftToRight).copy(scale);
+    // As the program runs in Arabic: its painters start right to left.
+    const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([before] { QGuiApplication::setLayoutDirection(before); });
+    const QImage rtl = test::renderInDirection(make, QSize(100, 100), Qt::RightToLeft).copy(scale);
+    EXPECT_EQ(rtl, ltr);
+}
 
 }  // namespace
 }  // namespace tc

@@ -146,7 +146,8 @@ void PrivacyScoreGauge::paintEvent(QPaintEvent*)
     p.drawText(QRectF(0, 22, 100, 36), Qt::AlignCenter, number);
     p.setPen(c.textSecondary());
     p.setFont(DSFont::small());
-    p.drawText(QRectF(0, 58, 100, 16), Qt::AlignCenter, QStringLiteral("/100"));
+    // Left to right in every language (a leading mark): "/100", never "100/".
+    p.drawText(QRectF(0, 58, 100, 16), Qt::AlignCenter, QStringLiteral("\u200E/100"));
 }
 
 ScoreComponent::ScoreComponent(const QString& label, QWidget* parent) : QWidget(parent)
