@@ -81,8 +81,29 @@ void DSText::refresh()
 {
     shown_ = upper_ ? QLocale().toUpper(text_) : text_;
     setAccessibleName(text_);
+    updateCutTip();
     updateGeometry();
     update();
+}
+
+void DSText::resizeEvent(QResizeEvent* event)
+{
+    DSWidget::resizeEvent(event);
+    updateCutTip();
+}
+
+void DSText::updateCutTip()
+{
+    bool cut = false;
+    if (maxLines_ > 0 && width() > 0 && !shown_.isEmpty()) {
+        const auto lines = layoutLines(shown_, font_, width(), maxLines_);
+        cut = maxLines_ == 1 ? lines.front().text != QString(shown_).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                             : layoutLines(shown_, font_, width(), 0).size() > lines.size();
+    }
+    const bool ownTip = !toolTip().isEmpty() && toolTip() != cutTip_;
+    if (ownTip) return;
+    cutTip_ = cut ? text_ : QString();
+    if (toolTip() != cutTip_) setToolTip(cutTip_);
 }
 
 void DSText::setText(const QString& text)

@@ -29,7 +29,8 @@ public:
     void setColorRole(ColorRole color);
     const QFont& textFont() const { return font_; }
 
-    // 0 = no limit (the default). 1 = one line, cut at the end.
+    // 0 = no limit (the default). 1 = one line, cut at the end. A text cut short carries the whole text as its
+    // tooltip (unless it was given a tooltip of its own).
     void setMaxLines(int lines);
     int maxLines() const { return maxLines_; }
     // One line at its natural width that the layout does not narrow (short labels: sizes, counts, states).
@@ -50,11 +51,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    // Shows the whole text as the tooltip while the lines at the present width cut it short.
+    void updateCutTip();
 
     QString text_;
+    QString cutTip_;  // the tooltip this text set itself (empty when none)
     QString shown_;
     QFont font_;
     ColorRole color_;
