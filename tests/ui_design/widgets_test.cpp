@@ -573,6 +573,17 @@ TEST_F(DesignWidgets, TextLineLimits)
     EXPECT_EQ(upper.text(), QStringLiteral("Malware Protection"));
 }
 
+// A text asks for the room its words take as the lines lay them out: in a joined script (Arabic) that is more than
+// the font metrics measure, and a word given only that much broke in two.
+TEST_F(DesignWidgets, TextAsksForTheRoomItsWordsTakeLaidOut)
+{
+    for (const char* words : {"الرفع", "التنزيل", "Upload"}) {
+        DSText text(QString::fromUtf8(words), DSFont::caption(), token(&DSColors::textSecondary));
+        EXPECT_EQ(text.lineCountForWidth(text.sizeHint().width()), 1) << words;
+        EXPECT_EQ(text.lineCountForWidth(text.minimumSizeHint().width()), 1) << words;
+    }
+}
+
 // A text its line limit cuts short carries the whole text as its tooltip, for as long as it is cut; a tooltip of
 // its own stays.
 TEST_F(DesignWidgets, TextCutShortCarriesItsWholeTextAsTooltip)

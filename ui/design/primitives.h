@@ -71,6 +71,8 @@ private:
 // The width of the longest piece of `text` a line cannot break inside: a word, or in a script written without
 // spaces (Chinese, Japanese, Korean, Thai) the stretch between two line-break opportunities.
 double longestUnbreakableRun(const QString& text, const QFontMetricsF& fm);
+// The same, measured as the lines lay the runs out (wider than QFontMetricsF's measure in joined scripts).
+double longestUnbreakableRun(const QString& text, const QFont& font);
 
 // A symbol at a point size in a token colour, centred in a square (or in a frame of a fixed width).
 class DSSymbol : public DSWidget {
