@@ -266,6 +266,12 @@ QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QR
     return QRectF(bounds.left() + bounds.right() - r.right(), r.top(), r.width(), r.height());
 }
 
+QMargins visualMargins(Qt::LayoutDirection direction, const QMargins& m)
+{
+    if (direction != Qt::RightToLeft) return m;
+    return QMargins(m.right(), m.top(), m.left(), m.bottom());
+}
+
 int ringFillSpan(Qt::LayoutDirection direction, double fraction)
 {
     if (!std::isfinite(fraction)) return 0;

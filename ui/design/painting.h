@@ -51,6 +51,10 @@ bool symbolPointsAlongLine(const QString& name);
 // when `direction` is right to left (QStyle::visualRect for fractional rectangles).
 QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& r);
 
+// Margins written for left to right (left = the leading edge), with left and right swapped in a right-to-left
+// layout: Qt mirrors what a layout places but not the layout's or a widget's own contents margins.
+QMargins visualMargins(Qt::LayoutDirection direction, const QMargins& m);
+
 // The x at which a run of width `w` starts when it sits `x` from the leading edge of `bounds`.
 double visualX(Qt::LayoutDirection direction, const QRectF& bounds, double x, double w);
 

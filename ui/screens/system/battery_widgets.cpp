@@ -4,6 +4,7 @@
 #include "ui/design/painting.h"
 #include "ui/screens/common/app_icons.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -84,7 +85,7 @@ ImpactGaugeWidget::ImpactGaugeWidget(QWidget* parent) : QWidget(parent)
     }
     label_ = makeText({}, DSFont::small(), token(&DSColors::success), this);
     label_->setSingleLine();
-    label_->setContentsMargins(4, 0, 0, 0);
+    label_->setContentsMargins(visualMargins(QGuiApplication::layoutDirection(), QMargins(4, 0, 0, 0)));
     row->addWidget(label_);
     fill(EnergyImpactLevel::low);
 }
