@@ -26,10 +26,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <netinet/in.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
@@ -188,10 +190,11 @@ int runService(const Options& o)
     std::atomic<KernelOwnerMaps*> kernelForRules{nullptr};
     std::atomic<RulesReader*> rulesForKernel{nullptr};
     RulesReader rules(o.rulesPath, [&](RulesReader::ReportKind kind, const QString& message) {
-        writeLog(kind == RulesReader::ReportKind::loaded ? LogLevel::info : LogLevel::error, "filter", message);
+        // In force at the call (and on the sockets the kernel part marks) before the log says so.
         KernelOwnerMaps* kernel = kernelForRules.load();
         RulesReader* reader = rulesForKernel.load();
         if (kernel && reader) kernel->rulesInForce(reader->current());
+        writeLog(kind == RulesReader::ReportKind::loaded ? LogLevel::info : LogLevel::error, "filter", message);
     });
     rulesForKernel = &rules;
     // The rules are in force before the first flow reaches the queue; later versions are read off the packet
@@ -215,6 +218,25 @@ int runService(const Options& o)
         kernelPart->rulesInForce(rules.current());  // a version read meanwhile
     }
     DnsNames names;
+    // DNS questions count against the share of the process that sent them, where the kernel part recorded the call.
+    if (owners.usesKernelRecords())
+        names.setAskerLookup([&owners](const DnsNames::Exchange& e,
+                                       std::optional<std::uint32_t> uid) -> std::optional<DnsNames::AskingProcess> {
+            FlowKey key;
+            const bool v4 = std::all_of(e.client.begin(), e.client.begin() + 10, [](std::uint8_t b) { return b == 0; }) &&
+                            e.client[10] == 0xff && e.client[11] == 0xff;
+            key.family = v4 ? AF_INET : AF_INET6;
+            key.protocol = IPPROTO_UDP;
+            std::memcpy(key.source.data(), e.client.data() + (v4 ? 12 : 0), v4 ? 4 : 16);
+            std::memcpy(key.destination.data(), e.server.data() + (v4 ? 12 : 0), v4 ? 4 : 16);
+            key.sourcePort = e.clientPort;
+            key.destinationPort = e.serverPort;
+            PacketInfo info;
+            info.socketUid = uid;
+            const std::optional<tc_process> p = owners.callerOf(key, info);
+            if (!p) return std::nullopt;
+            return DnsNames::AskingProcess{p->tgid, p->start};
+        });
     SystemResolvers resolvers;
     DnsSnoop dns;
     ConntrackMarks marks;
@@ -282,6 +304,8 @@ int runService(const Options& o)
         dns.drain(names, resolvers);
         if (kernelPart) kernelPart->rulesInForce(rules.current());
         queue.receive([&](std::uint32_t id, const std::uint8_t* data, std::size_t size, const PacketInfo& info) {
+            // And answers that arrived while the packets before this one were judged (a long batch) name theirs.
+            dns.drain(names, resolvers);
             const std::optional<FlowKey> key = parsePacket(data, size);
             if (key)
                 decider.packet(id, *key, FlowDecider::Clock::now(), info);

@@ -76,6 +76,7 @@ int onPacket(const nlmsghdr* nlh, void* data)
         if (attr[NFQA_UID]) info.socketUid = ntohl(mnl_attr_get_u32(attr[NFQA_UID]));
     }
     if (attr[NFQA_IFINDEX_OUTDEV]) info.outInterface = ntohl(mnl_attr_get_u32(attr[NFQA_IFINDEX_OUTDEV]));
+    if (attr[NFQA_MARK]) info.packetMark = ntohl(mnl_attr_get_u32(attr[NFQA_MARK]));
     (*r->handler)(id, payload, size, info);
     return MNL_CB_OK;
 }

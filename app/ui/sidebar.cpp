@@ -8,6 +8,7 @@
 #include "ui/design/primitives.h"
 #include "ui/design/style/appearance.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
@@ -164,7 +165,7 @@ SidebarColumn::SidebarColumn(NavigationCoordinator& navigation, AppModeManager& 
     // Toolbar: the column's title and the menu-bar switch.
     auto* toolbar = new QWidget(this);
     auto* toolbarLayout = new QHBoxLayout(toolbar);
-    toolbarLayout->setContentsMargins(14, 10, 8, 6);
+    toolbarLayout->setContentsMargins(visualMargins(QGuiApplication::layoutDirection(), QMargins(14, 10, 8, 6)));
     auto* heading = new DSText(L10n::string(QStringLiteral("app.name")), DSFont::subheadline(),
                                token(&DSColors::textPrimary), toolbar);
     heading->setMaxLines(1);

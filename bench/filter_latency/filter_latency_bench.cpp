@@ -442,7 +442,8 @@ public:
         for (int i = 0; i < 200; ++i) {
             std::ifstream f(log);
             const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-            if (text.find("filter started") != std::string::npos) {
+            // The ready line itself: an earlier line counts the sockets "made before the filter started".
+            if (text.find("filter started: queue ") != std::string::npos) {
                 kernelRecords_ = text.find("come from the kernel's socket records") != std::string::npos;
                 return true;
             }

@@ -82,22 +82,6 @@ std::optional<LeftoverLocationType> leftoverLocationFromRaw(const QString& raw)
     return json::valueOf(kLocations, raw);
 }
 
-QString leftoverLocationPath(LeftoverLocationType type, const QString& home)
-{
-    QString folder;
-    switch (type) {
-    case LeftoverLocationType::applicationSupport: folder = QStringLiteral("/Application Support"); break;
-    case LeftoverLocationType::preferences: folder = QStringLiteral("/Preferences"); break;
-    case LeftoverLocationType::caches: folder = QStringLiteral("/Caches"); break;
-    case LeftoverLocationType::containers: folder = QStringLiteral("/Containers"); break;
-    case LeftoverLocationType::savedState: folder = QStringLiteral("/Saved Application State"); break;
-    case LeftoverLocationType::httpStorages: folder = QStringLiteral("/HTTPStorages"); break;
-    case LeftoverLocationType::logs: folder = QStringLiteral("/Logs"); break;
-    case LeftoverLocationType::crashReporter: folder = QStringLiteral("/Logs/DiagnosticReports"); break;
-    }
-    return home + QStringLiteral("/Library") + folder;
-}
-
 bool needsManualReview(LeftoverLocationType type) { return type == LeftoverLocationType::preferences; }
 
 QString rawValue(AppInstallStatus status) { return json::labelOf(kInstallStatuses, status); }

@@ -20,6 +20,9 @@
 
 namespace tc {
 
+// Where a leftover lies: the data home (applicationSupport), the config home (preferences), the cache home (caches)
+// and the per-application folders of Flatpak and Snap (containers). The scan finds no other kind; the last four
+// are still read from older reports, which may hold them.
 enum class LeftoverLocationType {
     applicationSupport,
     preferences,
@@ -31,19 +34,8 @@ enum class LeftoverLocationType {
     crashReporter
 };
 
-inline constexpr std::array<LeftoverLocationType, 8> kAllLeftoverLocations{LeftoverLocationType::applicationSupport,
-                                                                           LeftoverLocationType::preferences,
-                                                                           LeftoverLocationType::caches,
-                                                                           LeftoverLocationType::containers,
-                                                                           LeftoverLocationType::savedState,
-                                                                           LeftoverLocationType::httpStorages,
-                                                                           LeftoverLocationType::logs,
-                                                                           LeftoverLocationType::crashReporter};
-
 QString rawValue(LeftoverLocationType type);
 std::optional<LeftoverLocationType> leftoverLocationFromRaw(const QString& raw);
-// home + "/Library" + the location's folder ("/Application Support", ..., "/Logs/DiagnosticReports").
-QString leftoverLocationPath(LeftoverLocationType type, const QString& home);
 
 // The locations whose leftovers are the user's own settings: tagged "Manual" (review carefully and act by hand), never
 // counted as safe to remove and never selected with their application, only one by one.

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -63,6 +64,12 @@ bool containsId(const QSet<QString>& installed, const QString& id)
 
 // Folders of the XDG folders that are never judged, whatever a package system says: this application's own and
 // the desktop's Trash.
+// The kinds of location a Linux program leaves data in: the data, config and cache homes, and the per-application
+// folders of Flatpak and Snap (containers).
+constexpr std::array<LeftoverLocationType, 4> kScannedLocations{
+    LeftoverLocationType::applicationSupport, LeftoverLocationType::preferences, LeftoverLocationType::caches,
+    LeftoverLocationType::containers};
+
 bool isNeverJudged(const QString& lowerName)
 {
     return lowerName == QLatin1String("tesmircontrol") || lowerName == QLatin1String("com.tesmir.control") ||
@@ -89,7 +96,6 @@ OrphanScannerEnvironment OrphanScannerEnvironment::forPlaces(const ToolEnvironme
     QString home = tools.home().isEmpty() ? QDir::homePath() : tools.home();
     while (home.size() > 1 && home.endsWith(QLatin1Char('/'))) home.chop(1);
     env.home = home;
-    env.libraryFolders = false;  // a Linux home has no Library folder; its programs keep their data below
     env.xdgDataFolder = tools.dataHome();
     env.xdgConfigFolder = tools.configHome();
     env.xdgCacheFolder = tools.cacheHome();
@@ -165,29 +171,11 @@ const QStringList& OrphanScanner::excludedPrefixes()
     return table;
 }
 
-const QStringList& OrphanScanner::libraryExcludedPrefixes()
-{
-    static const QStringList& table = *new QStringList{"com.apple.", "org.swift."};
-    return table;
-}
-
-const QStringList& OrphanScanner::devToolBundleIds()
-{
-    static const QStringList& table = *new QStringList{"com.robotsandpencils.xcodes", "com.apple.dt."};
-    return table;
-}
-
 const std::map<QString, QStringList>& OrphanScanner::brandVariations()
 {
     static const std::map<QString, QStringList>& table = *new std::map<QString, QStringList>{
         {"com.logitech", {"com.logi"}}, {"com.logi", {"com.logitech"}},    {"com.microsoft", {"com.ms"}},
         {"com.ms", {"com.microsoft"}},  {"com.adobe", {"com.macromedia"}}, {"com.macromedia", {"com.adobe"}}};
-    return table;
-}
-
-const QStringList& OrphanScanner::stripSuffixes()
-{
-    static const QStringList& table = *new QStringList{".binarycookies"};
     return table;
 }
 
@@ -230,39 +218,10 @@ OrphanScanner::InstalledPrograms OrphanScanner::installedPrograms() const
     return programs;
 }
 
-std::optional<QString> OrphanScanner::extractBundleId(const QString& name, LeftoverLocationType location)
+std::optional<QString> OrphanScanner::applicationIdOf(const QString& name)
 {
-    auto qualifies = [](const QString& s) { return s.count(QLatin1Char('.')) >= 2; };
-    QString candidate;
-    switch (location) {
-    case LeftoverLocationType::applicationSupport:
-    case LeftoverLocationType::caches:
-    case LeftoverLocationType::containers: candidate = name; break;
-    case LeftoverLocationType::preferences:
-        if (!name.endsWith(QStringLiteral(".plist"))) return std::nullopt;
-        candidate = name.chopped(6);
-        break;
-    case LeftoverLocationType::savedState:
-        if (!name.endsWith(QStringLiteral(".savedState"))) return std::nullopt;
-        candidate = name.chopped(11);
-        break;
-    case LeftoverLocationType::httpStorages:
-        candidate = name;
-        for (const QString& suffix : stripSuffixes()) {
-            if (name.endsWith(suffix)) {
-                candidate = name.chopped(suffix.size());
-                break;
-            }
-        }
-        break;
-    case LeftoverLocationType::logs:
-        // Only a trailing ".log" is a file extension; one inside the name is part of the vendor's id.
-        if (!qualifies(name)) return std::nullopt;
-        return name.endsWith(QStringLiteral(".log")) ? name.chopped(4) : name;
-    case LeftoverLocationType::crashReporter: return std::nullopt;
-    }
-    if (!qualifies(candidate)) return std::nullopt;
-    return candidate;
+    if (name.count(QLatin1Char('.')) < 2) return std::nullopt;
+    return name;
 }
 
 bool OrphanScanner::isExcluded(const QString& bundleId, const OrphanScanExtras& extras) const
@@ -272,8 +231,6 @@ bool OrphanScanner::isExcluded(const QString& bundleId, const OrphanScanExtras& 
         return std::any_of(prefixes.begin(), prefixes.end(),
                            [&lower](const QString& p) { return lower.startsWith(p.toLower()); });
     };
-    if (env_.libraryFolders && (startsWithAny(libraryExcludedPrefixes()) || startsWithAny(devToolBundleIds())))
-        return true;
     return startsWithAny(excludedPrefixes()) || startsWithAny(extras.excludedPrefixes);
 }
 
@@ -390,7 +347,7 @@ void OrphanScanner::scanFolder(const QString& folder, LeftoverLocationType locat
     for (const QString& name : listNames(folder)) {
         if (cancelled.load()) return;
         const QString path = folder + QLatin1Char('/') + name;
-        const auto bundleId = extractBundleId(name, location);
+        const auto bundleId = applicationIdOf(name);
         if (!bundleId) continue;
         const bool installedApp = containsId(installed, *bundleId);
         if (isExcluded(*bundleId, extras)) continue;
@@ -453,8 +410,6 @@ std::vector<OrphanLeftover> OrphanScanner::scanLocation(LeftoverLocationType loc
                                                         const OrphanScanExtras& extras)
 {
     std::vector<OrphanLeftover> items;
-    if (env_.libraryFolders)
-        scanFolder(leftoverLocationPath(location, env_.home), location, installed.bundleIds, extras, items);
     switch (location) {
     case LeftoverLocationType::applicationSupport:
         judgeNamedFolders(env_.xdgDataFolder, location, installed, false, extras, items);
@@ -489,8 +444,8 @@ OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& 
               LogMetadata{{QStringLiteral("count"), QString::number(installed.bundleIds.size())}});
     std::vector<OrphanLeftover> all;
     int entered = 0;
-    const int total = int(kAllLeftoverLocations.size());
-    for (LeftoverLocationType location : kAllLeftoverLocations) {
+    const int total = int(kScannedLocations.size());
+    for (LeftoverLocationType location : kScannedLocations) {
         if (cancelled.load()) break;
         ++entered;
         std::vector<OrphanLeftover> items = scanLocation(location, installed, extras);

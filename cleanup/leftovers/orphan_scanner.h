@@ -9,7 +9,6 @@
 // not installed); a name no package system attributes is never reported. A program that dpkg keeps in its
 // "config-files" state (removed, its configuration deliberately kept) offers nothing from the config home, and no
 // folder that is, lies in or holds one of the user's own places (XDG_CACHE_HOME set to Documents) is ever reported.
-// The macOS Library rules are still built and run on fixture homes (libraryFolders).
 //
 // One scan at a time: the busy and cancel flags change only on the scanner's serial queue; a second caller is
 // refused at once. The scan core runs off the main thread and polls the (atomic) cancel flag per location, per
@@ -46,7 +45,6 @@ class Workspace;
 // Where the scanner looks and what it uses. Every path is injectable so tests run on fixture homes.
 struct OrphanScannerEnvironment {
     QString home;                          // the user's home folder, no trailing slash
-    bool libraryFolders = true;            // judge the macOS Library locations below home (system(): false)
     QString xdgDataFolder;                 // $XDG_DATA_HOME: judged as Application Support, by dpkg's records
     QString xdgConfigFolder;               // $XDG_CONFIG_HOME: judged as Preferences, by dpkg's records
     QString xdgCacheFolder;                // $XDG_CACHE_HOME: judged as Caches, by dpkg's records
@@ -62,7 +60,7 @@ struct OrphanScannerEnvironment {
     // offered. An environment without a home folder stands for everything at its default below `home`.
     ToolEnvironment tools;
 
-    // The real machine: the current home and XDG folders, no Library folders, the package systems' own places
+    // The real machine: the current home and XDG folders, the package systems' own places
     // (PackageSystemRoots::system), the desktop workspace, the system runner, the desktop Trash and the
     // application logger.
     static OrphanScannerEnvironment system();
@@ -92,11 +90,7 @@ public:
 
     static const QStringList& helperAppSuffixes();  // table A (33)
     static const QStringList& excludedPrefixes();   // ids never judged: Flatpak runtimes, our own components
-    // Ids of the other system's own programs and developer tools, judged only in its Library folders.
-    static const QStringList& libraryExcludedPrefixes();
-    static const QStringList& devToolBundleIds();
     static const std::map<QString, QStringList>& brandVariations();  // table D (6)
-    static const QStringList& stripSuffixes();
 
     // What one scan judges against: the installed and running application ids (both spellings) and the records of
     // the three package systems.
@@ -130,7 +124,8 @@ public:
     OrphanScanResult scanCore(LeftoverScanMode mode, const Progress& progress, const OrphanScanExtras& extras);
     InstalledPrograms installedPrograms() const;
     QSet<QString> installedBundleIds() const { return installedPrograms().bundleIds; }
-    static std::optional<QString> extractBundleId(const QString& name, LeftoverLocationType location);
+    // The application id a folder of ~/.var/app is named after: the name itself when it has three pieces at least.
+    static std::optional<QString> applicationIdOf(const QString& name);
     bool isExcluded(const QString& bundleId, const OrphanScanExtras& extras) const;
     OrphanClassification classify(const QString& bundleId, const QSet<QString>& installed,
                                   const OrphanScanExtras& extras) const;

@@ -299,6 +299,12 @@ struct ControlService::Control {
             const Authorization granted = authorize(subject);
             std::lock_guard guard(a->lock);
             if (!a->alive || !granted.granted) {
+                // The application hears why on its end of the pair before it sees it closed.
+                if (!granted.granted) {
+                    const QByteArray why = encodeRegistrationRefused(
+                        QStringLiteral("the registration was not confirmed: %1").arg(granted.problem));
+                    (void)!::send(decision, why.constData(), std::size_t(why.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+                }
                 ::close(decision);
                 if (!granted.granted)
                     writeLog(LogLevel::warning, "xpc",

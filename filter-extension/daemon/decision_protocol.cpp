@@ -81,4 +81,12 @@ QByteArray encodeRulesReplaced(const RulesReplaced& answer)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+QByteArray encodeRegistrationRefused(const QString& why)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("op"), QStringLiteral("registrationRefused"));
+    o.insert(QStringLiteral("error"), why.left(500));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
 }  // namespace tc::filter

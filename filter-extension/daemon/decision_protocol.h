@@ -50,5 +50,8 @@ struct RulesReplaced {
 };
 // Never over the size limit: a long error text is cut.
 QByteArray encodeRulesReplaced(const RulesReplaced& answer);
+// Sent on the decision descriptor of a registration the user did not confirm, just before it is closed:
+// {"op":"registrationRefused","error":<why>} (a long text is cut).
+QByteArray encodeRegistrationRefused(const QString& why);
 
 }  // namespace tc::filter

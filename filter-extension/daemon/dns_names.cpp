@@ -164,6 +164,12 @@ std::size_t DnsNames::pendingQuestionsOf(std::optional<std::uint32_t> uid) const
     return it == pendingPerAsker_.end() ? 0 : it->second.size();
 }
 
+std::size_t DnsNames::pendingQuestionsOf(std::optional<std::uint32_t> uid, const AskingProcess& process) const
+{
+    const auto it = pendingPerGroup_.find(GroupKey{uid, process.tgid, process.start, Address{}, 0});
+    return it == pendingPerGroup_.end() ? 0 : it->second.size();
+}
+
 void DnsNames::packet(const std::uint8_t* ip, std::size_t size, bool outgoing, std::optional<std::uint32_t> uid,
                       Clock::time_point now)
 {
@@ -220,16 +226,33 @@ void DnsNames::question(const Exchange& exchange, const DnsMessage& message, std
     if (share == pendingPerAsker_.end() && pendingPerAsker_.size() >= kMaxAskingUids) return;
     // A full share makes room by forgetting its oldest question: a new question is never refused.
     const SocketKey socket{uid, exchange.client, exchange.clientPort};
+    const std::optional<AskingProcess> process = askerLookup_ ? askerLookup_(exchange, uid) : std::nullopt;
+    const GroupKey group = process ? GroupKey{uid, process->tgid, process->start, Address{}, 0}
+                                   : GroupKey{uid, 0, 0, exchange.client, exchange.clientPort};
     if (const auto own = pendingPerSocket_.find(socket);
         own != pendingPerSocket_.end() && own->second.size() >= kMaxPendingPerSocket)
         forget(pending_.find(own->second.begin()->second));
+    if (const auto own = pendingPerGroup_.find(group);
+        process && own != pendingPerGroup_.end() && own->second.size() >= kMaxPendingPerProcess)
+        forget(pending_.find(own->second.begin()->second));
     if (const auto mine = pendingPerAsker_.find(uid);
-        mine != pendingPerAsker_.end() && mine->second.size() >= kMaxPendingPerUid)
-        forget(pending_.find(mine->second.begin()->second));
+        mine != pendingPerAsker_.end() && mine->second.size() >= kMaxPendingPerUid) {
+        // The user's process (or socket) with the most questions waiting gives up its oldest; among equals, the one
+        // holding the oldest question.
+        const Share* heaviest = nullptr;
+        for (auto g = pendingPerGroup_.lower_bound(GroupKey{uid, 0, 0, Address{}, 0});
+             g != pendingPerGroup_.end() && std::get<0>(g->first) == uid; ++g) {
+            if (!heaviest || g->second.size() > heaviest->size() ||
+                (g->second.size() == heaviest->size() && g->second.begin()->first < heaviest->begin()->first))
+                heaviest = &g->second;
+        }
+        forget(pending_.find(heaviest ? heaviest->begin()->second : mine->second.begin()->second));
+    }
     const std::uint64_t order = ++asked_;
-    pending_.emplace(key, Pending{message.question, message.questionType, now + kQueryWait, uid, order});
+    pending_.emplace(key, Pending{message.question, message.questionType, now + kQueryWait, uid, order, group});
     pendingPerAsker_[uid].emplace(order, key);
     pendingPerSocket_[socket].emplace(order, key);
+    pendingPerGroup_[group].emplace(order, key);
 }
 
 void DnsNames::forget(std::unordered_map<Key, Pending, KeyHash>::iterator it)
@@ -244,6 +267,10 @@ void DnsNames::forget(std::unordered_map<Key, Pending, KeyHash>::iterator it)
     if (const auto share = pendingPerSocket_.find(socket); share != pendingPerSocket_.end()) {
         share->second.erase(p.order);
         if (share->second.empty()) pendingPerSocket_.erase(share);
+    }
+    if (const auto share = pendingPerGroup_.find(p.group); share != pendingPerGroup_.end()) {
+        share->second.erase(p.order);
+        if (share->second.empty()) pendingPerGroup_.erase(share);
     }
     pending_.erase(it);
 }

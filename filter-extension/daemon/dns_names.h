@@ -15,12 +15,16 @@
 //
 // Memory is bounded: at most kMaxAddresses addresses, kMaxNamesPerAddress names each. Questions waiting for
 // their answer are bounded per asking socket (the uid the kernel's log of the packet tells, with the socket's
-// address and port: kMaxPendingPerSocket) and per user (kMaxPendingPerUid; questions of no socket, the kernel's
-// own, share one more share), and at most kMaxAskingUids users have questions waiting. A full share never refuses
-// a question: the oldest question waiting in it is forgotten for the new one. So a program that floods questions
-// from one socket only turns over its own socket's share, and a flood from many sockets of one user still leaves
-// room for each new question of that user: learning is never switched off for a user, and a question that is
-// answered within the time the flood takes to ask a share's worth of questions is learned.
+// address and port: kMaxPendingPerSocket), per asking process (kMaxPendingPerProcess; the process that sent the
+// question, as the filter's kernel part recorded the call: setAskerLookup) and per user (kMaxPendingPerUid;
+// questions of no socket, the kernel's own, share one more share), and at most kMaxAskingUids users have
+// questions waiting. A full share never refuses a question: the oldest question waiting in it is forgotten for the
+// new one, and a user's full share forgets the oldest question of that user's process (or, its process unknown,
+// socket) that has the most questions waiting. So a program that floods questions, from one socket or from a
+// socket per question, only turns over its own share: another process's question waiting meanwhile is kept and
+// learned. Where the process cannot be told (no kernel part, or a socket whose call it did not see), a question
+// counts by its socket, and a flood from many sockets turns over the oldest questions of the user; learning is
+// never switched off for a user either way.
 
 #include <QByteArray>
 #include <QString>
@@ -28,7 +32,9 @@
 
 #include <array>
 #include <chrono>
+#include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -74,6 +80,7 @@ public:
     static constexpr std::size_t kMaxNamesPerAddress = 8;
     static constexpr std::size_t kMaxPendingPerUid = 1024;
     static constexpr std::size_t kMaxPendingPerSocket = 64;
+    static constexpr std::size_t kMaxPendingPerProcess = 256;
     static constexpr std::size_t kMaxAskingUids = 256;
     static constexpr std::chrono::seconds kQueryWait{15};
     static constexpr std::chrono::seconds kShortestLife{60};
@@ -89,6 +96,17 @@ public:
     };
 
     using Address = std::array<std::uint8_t, 16>;
+
+    // The process that sent a question: its thread group and the start time of its leader.
+    struct AskingProcess {
+        std::uint32_t tgid = 0;
+        std::uint64_t start = 0;
+        auto operator<=>(const AskingProcess&) const = default;
+    };
+    // Tells which process sent the question of `exchange` (leaving from the socket of `uid`); none when not known.
+    using AskerLookup =
+        std::function<std::optional<AskingProcess>(const Exchange& exchange, std::optional<std::uint32_t> uid)>;
+    void setAskerLookup(AskerLookup lookup) { askerLookup_ = std::move(lookup); }
 
     // The servers the system is configured to ask (addresses 16 bytes, IPv4 as IPv4-mapped). Questions already
     // waiting keep waiting for the server they went to.
@@ -110,6 +128,7 @@ public:
     std::size_t addresses() const { return names_.size(); }
     std::size_t pendingQuestions() const { return pending_.size(); }
     std::size_t pendingQuestionsOf(std::optional<std::uint32_t> uid) const;
+    std::size_t pendingQuestionsOf(std::optional<std::uint32_t> uid, const AskingProcess& process) const;
 
 private:
     struct Name {
@@ -118,12 +137,16 @@ private:
     };
     // The share a question counts against: the asking socket's uid, or the kernel's own share.
     using Asker = std::optional<std::uint32_t>;
+    // Within a user's share, the asking process (uid, tgid, start, {}, 0) or, when it is not known, the asking socket
+    // (uid, 0, 0, address, port).
+    using GroupKey = std::tuple<Asker, std::uint32_t, std::uint64_t, Address, std::uint16_t>;
     struct Pending {
         QString question;
         std::uint16_t type = 0;
         Clock::time_point until;
         Asker asker;
         std::uint64_t order = 0;  // when asked, among all questions (older: smaller)
+        GroupKey group;
     };
     struct Key {
         Exchange exchange;
@@ -150,6 +173,8 @@ private:
     std::unordered_map<Key, Pending, KeyHash> pending_;
     std::map<Asker, Share> pendingPerAsker_;
     std::map<SocketKey, Share> pendingPerSocket_;
+    std::map<GroupKey, Share> pendingPerGroup_;
+    AskerLookup askerLookup_;
     std::uint64_t asked_ = 0;
     std::unordered_map<std::array<std::uint8_t, 16>, std::vector<Name>, AddressHash> names_;
     Clock::time_point lastPrune_{};

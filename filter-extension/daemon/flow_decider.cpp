@@ -22,8 +22,11 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         return;
     }
     forgetOldVerdicts(now);
+    const bool waiting = (info.packetMark & kSocketRejudgeMark) != 0;
     if (auto held = heldByKey_.find(key); held != heldByKey_.end()) {
-        byQuestion_[held->second].packets.push_back(packetId);
+        Held& h = byQuestion_[held->second];
+        h.packets.push_back(packetId);
+        h.waiting = h.waiting || waiting;
         return;
     }
     const RulesReader::Snapshot rules = rules_.current();
@@ -33,8 +36,16 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         if (now < r->second.until && r->second.socket && info.fromSocket &&
             owners_.callingSocketOf(key) != r->second.socket)
             r->second.until = now;
+        // A socket waiting to be judged: the memory speaks for it only when it was judged with its holders now.
+        std::optional<JudgedSocket> calling;
+        if (waiting && now < r->second.until) {
+            calling = owners_.callingSocket(key);
+            const std::vector<JudgedSocket>& judged = r->second.sockets;
+            if (!calling || std::find(judged.begin(), judged.end(), *calling) == judged.end()) r->second.until = now;
+        }
         if (now < r->second.until) {
             verdicts_.verdict(packetId, r->second.accept);
+            if (calling) owners_.judged(key, {*calling});
             // The mark could not be written with the first verdict (its entry was not there yet): again.
             if (marks_ && !r->second.marked)
                 r->second.marked = marks_->settled(key, r->second.accept, r->second.answered, true);
@@ -74,12 +85,14 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
     bool looked = false;
     std::vector<QString> programs;
     bool unknownHolder = false;  // besides those, a holder whose program cannot be told
+    std::vector<JudgedSocket> sockets;  // whose every holder is among `programs`
     auto lookUp = [&]() {
         if (looked) return;
         looked = true;
         if (!info.fromSocket) return;
-        const FlowOwners owners = owners_.ownersOf(key, info);
+        FlowOwners owners = owners_.ownersOf(key, info);
         unknownHolder = owners.unknownHolder;
+        sockets = std::move(owners.sockets);
         for (const QString& exe : owners.executables) {
             const QString name = appNameFromExecutablePath(exe);
             if (std::find(programs.begin(), programs.end(), name) == programs.end()) programs.push_back(name);
@@ -120,6 +133,14 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
     }
     const bool ask = !decided && questioner_.hasDecisionMaker();
     if (ask) lookUp();
+    // The sockets the verdict is for: those judged with their holders, or, decided without the programs, the one
+    // calling (asked only for a socket waiting to be judged).
+    auto judgedSockets = [&]() -> std::vector<JudgedSocket> {
+        if (looked) return sockets;
+        if (!waiting) return {};
+        if (const std::optional<JudgedSocket> calling = owners_.callingSocket(key)) return {*calling};
+        return {};
+    };
 
     // "-": decided without looking the program up; "?": looked up, not found. Other holders after a "+".
     const QString appText = looked ? orQuestionMark(flow.appName) : QStringLiteral("-");
@@ -140,18 +161,18 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
                      QStringLiteral("BLOCKED %1 → %2:%3")
                          .arg(blockedProgram ? *blockedProgram : appText, orQuestionMark(flow.host))
                          .arg(port));
-        conclude(key, {packetId}, accept, false, now);
+        conclude(key, {packetId}, accept, false, now, judgedSockets(), waiting);
         return;
     }
     if (!ask) {
-        conclude(key, {packetId}, true, false, now);
+        conclude(key, {packetId}, true, false, now, judgedSockets(), waiting);
         return;
     }
     // A flow judged again after a rule change, that no rule covers now, keeps the user's earlier answer.
     if (marks_)
         if (const std::optional<std::uint32_t> mark = marks_->markOf(key))
             if (const std::optional<bool> earlier = answerInMark(*mark)) {
-                conclude(key, {packetId}, *earlier, true, now);
+                conclude(key, {packetId}, *earlier, true, now, judgedSockets(), waiting);
                 return;
             }
     if (byQuestion_.size() >= kMaxHeldFlows) {
@@ -170,7 +191,7 @@ void FlowDecider::packet(std::uint32_t packetId, const FlowKey& key, Clock::time
         return;
     }
     const Clock::time_point deadline = now + kAnswerTimeout;
-    byQuestion_[*question] = Held{key, {packetId}, deadline};
+    byQuestion_[*question] = Held{key, {packetId}, deadline, judgedSockets(), waiting};
     heldByKey_[key] = *question;
     deadlines_.emplace(deadline, *question);
 }
@@ -188,15 +209,16 @@ void FlowDecider::settle(quint64 question, bool accept, Clock::time_point now)
             break;
         }
     }
-    conclude(held.key, held.packets, accept, true, now);
+    conclude(held.key, held.packets, accept, true, now, std::move(held.sockets), held.waiting);
 }
 
 void FlowDecider::conclude(const FlowKey& key, const std::vector<std::uint32_t>& packets, bool accept, bool answered,
-                           Clock::time_point now)
+                           Clock::time_point now, std::vector<JudgedSocket> sockets, bool waiting)
 {
     for (std::uint32_t id : packets) verdicts_.verdict(id, accept);
     const bool marked = marks_ && marks_->settled(key, accept, answered, false);
-    recent_[key] = {accept, now + kRetransmitMemory, answered, marked, owners_.callingSocketOf(key)};
+    if (waiting) owners_.judged(key, sockets);
+    recent_[key] = {accept, now + kRetransmitMemory, answered, marked, owners_.callingSocketOf(key), std::move(sockets)};
 }
 
 void FlowDecider::noticeRules(const RulesReader::Snapshot& rules)
@@ -225,7 +247,7 @@ void FlowDecider::expire(Clock::time_point now)
         Held held = std::move(it->second);
         byQuestion_.erase(it);
         heldByKey_.erase(held.key);
-        conclude(held.key, held.packets, true, false, now);
+        conclude(held.key, held.packets, true, false, now, std::move(held.sockets), held.waiting);
     }
 }
 

@@ -25,7 +25,9 @@
 // packets: while the flow is held they join it; for a while after its verdict they get the same verdict without a
 // question, as long as they come from the socket judged (where the kernel's records tell it): a packet of the
 // same addresses and ports from another socket (a program that took the ports of another's flow) is judged
-// again.
+// again. The connection mark speaks only for the holders judged: a UDP socket waiting to be judged for its flow
+// (kSocketRejudgeMark: a flow or a holder new to the socket) comes to the queue whatever the mark, and the memory
+// of verdicts answers for it only when it was judged with the holders it has now.
 //
 // Each flow is decided once: after its verdict the flow is marked (flow_marks.h) and the table passes or drops
 // its later packets itself. When the rules change, the memory of verdicts is forgotten and every marked flow is
@@ -102,6 +104,8 @@ private:
         FlowKey key;
         std::vector<std::uint32_t> packets;
         Clock::time_point deadline;
+        std::vector<JudgedSocket> sockets;  // judged with their holders (FlowOwners::sockets)
+        bool waiting = false;               // a packet came from a socket waiting to be judged
     };
     struct Recent {
         bool accept;
@@ -109,12 +113,15 @@ private:
         bool answered = false;  // the verdict is the user's answer
         bool marked = false;    // the flow's entry carries it
         std::optional<std::uint64_t> socket;  // the socket judged (FlowOwnerLookup::callingSocketOf)
+        std::vector<JudgedSocket> sockets;    // the sockets whose every holder was judged
     };
 
     void settle(quint64 question, bool accept, Clock::time_point now);
     // Sends the verdict of every packet, marks the flow and remembers its verdict for a while.
+    // `sockets` were judged with every holder; `waiting`: a packet came from a socket waiting to be judged (the
+    // kernel part is told, so that its later datagrams pass by the mark).
     void conclude(const FlowKey& key, const std::vector<std::uint32_t>& packets, bool accept, bool answered,
-                  Clock::time_point now);
+                  Clock::time_point now, std::vector<JudgedSocket> sockets = {}, bool waiting = false);
     void noticeRules(const RulesReader::Snapshot& rules);
     void forgetOldVerdicts(Clock::time_point now);
 

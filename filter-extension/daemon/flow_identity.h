@@ -48,6 +48,15 @@ struct PacketInfo {
     // The uid owning that socket, when the queue tells it.
     std::optional<std::uint32_t> socketUid;
     std::uint32_t outInterface = 0;  // 0: not known
+    std::uint32_t packetMark = 0;    // the packet's mark (its socket's, flow_marks.h)
+};
+
+// A socket a judgement of a flow counted every holder of: its cookie and how many times it had waited to be
+// judged when its holders were read (the kernel part's records: tc_socket.joins).
+struct JudgedSocket {
+    std::uint64_t cookie = 0;
+    std::uint32_t joins = 0;
+    bool operator==(const JudgedSocket&) const = default;
 };
 
 // The processes behind a flow: the executable of each process known to hold the flow's socket (its path, or
@@ -56,6 +65,7 @@ struct PacketInfo {
 struct FlowOwners {
     std::vector<QString> executables;
     bool unknownHolder = false;
+    std::vector<JudgedSocket> sockets;  // the sockets whose every holder is among those (where the records tell)
     bool known() const { return !executables.empty(); }
 };
 
@@ -68,6 +78,11 @@ public:
     // records: a verdict belongs to the socket judged, and another socket on the same addresses and ports is
     // judged again.
     virtual std::optional<std::uint64_t> callingSocketOf(const FlowKey&) { return std::nullopt; }
+    // That socket with its count of joins, read together.
+    virtual std::optional<JudgedSocket> callingSocket(const FlowKey&) { return std::nullopt; }
+    // The queue gave the flow its verdict for these sockets (a socket waiting to be judged, marked
+    // kSocketRejudgeMark, passes by the flow's connection mark from its next call on).
+    virtual void judged(const FlowKey&, const std::vector<JudgedSocket>&) {}
 };
 
 }  // namespace tc::filter

@@ -35,6 +35,20 @@ inline constexpr std::uint32_t kMarkAnswerAllow = 0x08000000;
 // passes it without the queue. Only the kernel part sets it (SO_MARK needs CAP_NET_ADMIN).
 inline constexpr std::uint32_t kSocketJudgedMark = 0x10000000;
 
+// The socket mark bit the kernel part sets on a UDP socket of the served user that is not allowed whatever the flow
+// when a call starts a flow new to the socket (its own new flow, or the addresses and ports another socket sent
+// last) or is a process's first on it: a connection mark is a verdict for the holders judged, so the table sends
+// such a socket's datagrams to the queue whatever their flow's mark, until the filter has judged the socket for
+// that flow (FlowOwnerLookup::judged); the kernel part clears the bit at the socket's next call.
+inline constexpr std::uint32_t kSocketRejudgeMark = 0x20000000;
+
+// The socket mark bit of a ping or raw socket of the served user one of whose holders a rule blocks whatever the
+// flow: the table drops its packets before anything else looks at them, so that its sends fail with EPERM at once
+// (the kernel runs no hook of the filter's kernel part at their call). Set by the kernel part when such a socket is
+// made or connected; the filter sets and clears it on the open ping and raw sockets whenever the blocked programs
+// change (KernelOwnerMaps).
+inline constexpr std::uint32_t kSocketBlockedMark = 0x40000000;
+
 // The mark (within kMarkField) of a flow decided `accept`, by the user's answer or not.
 constexpr std::uint32_t markFor(bool accept, bool answered)
 {

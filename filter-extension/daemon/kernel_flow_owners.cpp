@@ -57,7 +57,10 @@ void KernelFlowOwnerLookup::ofSockets(FlowOwners& owners, const std::vector<Foun
         else
             cookie = records_.cookieOfInode(found.inode);
         const std::optional<tc_socket> s = cookie ? records_.socket(*cookie) : std::nullopt;
-        if (s) addHolders(owners, s->holders, s->count, s->caller);
+        if (s) {
+            addHolders(owners, s->holders, s->count, s->caller);
+            owners.sockets.push_back({*cookie, s->joins});
+        }
         // A record without its creator counts with what /proc shows, never by its callers alone.
         if (s && !(s->flags & TC_SOCKET_NO_CREATOR)) continue;
         if (const std::optional<QString> exe = fallback_.executableHolding(found, info))
@@ -75,6 +78,40 @@ std::optional<std::uint64_t> KernelFlowOwnerLookup::callingSocketOf(const FlowKe
     return flow->cookie;
 }
 
+std::optional<JudgedSocket> KernelFlowOwnerLookup::callingSocket(const FlowKey& key)
+{
+    const std::optional<std::uint64_t> cookie = callingSocketOf(key);
+    if (!cookie) return std::nullopt;
+    const std::optional<tc_socket> s = records_.socket(*cookie);
+    if (!s) return std::nullopt;
+    return JudgedSocket{*cookie, s->joins};
+}
+
+std::optional<tc_process> KernelFlowOwnerLookup::callerOf(const FlowKey& key, const PacketInfo& info)
+{
+    const std::optional<tc_flow> flow = records_.flow(recordKeyOf(key));
+    if (flow && flow->count > 0 && records_.socket(flow->cookie)) return flow->holders[0];
+    // The record's socket is closed: a socket sending the same flow now made the call, else the closed one did
+    // just before it closed (as ownersOf reads the records).
+    const std::vector<FoundSocket> now = fallback_.sockets().find(key, info.outInterface, info.socketUid);
+    for (const FoundSocket& found : now) {
+        const std::optional<std::uint64_t> cookie =
+            found.cookie != 0 ? std::optional(found.cookie) : records_.cookieOfInode(found.inode);
+        const std::optional<tc_socket> s = cookie ? records_.socket(*cookie) : std::nullopt;
+        if (!s || s->count == 0 || (s->flags & TC_SOCKET_NO_CREATOR)) continue;
+        return s->holders[std::min<std::uint32_t>(s->caller, std::min<std::uint32_t>(s->count, TC_HOLDERS) - 1)];
+    }
+    if (flow && flow->count > 0 && now.empty()) return flow->holders[0];
+    return std::nullopt;
+}
+
+void KernelFlowOwnerLookup::judged(const FlowKey& key, const std::vector<JudgedSocket>& sockets)
+{
+    if (key.protocol != IPPROTO_UDP && key.protocol != IPPROTO_UDPLITE) return;
+    const tc_flow_key k = recordKeyOf(key);
+    for (const JudgedSocket& s : sockets) records_.socketJudged(s.cookie, k, s.joins);
+}
+
 FlowOwners KernelFlowOwnerLookup::ownersOf(const FlowKey& key, const PacketInfo& info)
 {
     looked_.clear();
@@ -88,6 +125,7 @@ FlowOwners KernelFlowOwnerLookup::ownersOf(const FlowKey& key, const PacketInfo&
     if (const std::optional<tc_socket> open = records_.socket(flow->cookie)) {
         addHolders(owners, flow->holders, flow->count, 0);
         addHolders(owners, open->holders, open->count, open->caller);
+        owners.sockets.push_back({flow->cookie, open->joins});
         if (open->flags & TC_SOCKET_NO_CREATOR)
             for (const FoundSocket& found : fallback_.sockets().find(key, info.outInterface, info.socketUid))
                 if (const std::optional<QString> exe = fallback_.executableHolding(found, info))

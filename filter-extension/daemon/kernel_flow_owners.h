@@ -38,6 +38,8 @@ public:
     virtual std::optional<std::uint64_t> cookieOfInode(std::uint64_t inode) = 0;
     // The file name of the executable (device as the kernel encodes it, inode).
     virtual std::optional<QString> executableName(std::uint32_t dev, std::uint64_t ino) = 0;
+    // Names the socket judged for the flow (judged_sockets); nothing where the records are fixed.
+    virtual void socketJudged(std::uint64_t, const tc_flow_key&, std::uint32_t) {}
 };
 
 // The record key of a TCP, UDP or UDP-Lite flow.
@@ -52,6 +54,11 @@ public:
 
     FlowOwners ownersOf(const FlowKey& key, const PacketInfo& info) override;
     std::optional<std::uint64_t> callingSocketOf(const FlowKey& key) override;
+    std::optional<JudgedSocket> callingSocket(const FlowKey& key) override;
+    // The process that made the call of the flow's socket: the flow's record while its socket is open, else the
+    // latest caller on the socket the kernel's tables show sending it; none when not known.
+    std::optional<tc_process> callerOf(const FlowKey& key, const PacketInfo& info);
+    void judged(const FlowKey& key, const std::vector<JudgedSocket>& sockets) override;
 
 private:
     // Adds the holders of each socket: from the records, else from /proc.

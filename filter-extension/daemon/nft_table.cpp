@@ -55,6 +55,8 @@ QString nftInstallScript(int queueNumber)
                           "    type filter hook output priority 0; policy accept;\n"
                           "    udp dport 53 log group %2\n"
                           "    oif \"lo\" accept\n"
+                          "    meta mark & %10 == %10 drop\n"
+                          "    meta mark & %9 == %9 queue num %1 bypass\n"
                           "    ct state new ct mark & %3 == 0 meta mark & %7 == %7 ct mark set ct mark and %8 or %4\n"
                           "    ct mark & %3 == %4 accept\n"
                           "    ct mark & %3 == %5 drop\n"
@@ -69,7 +71,8 @@ QString nftInstallScript(int queueNumber)
         .arg(queueNumber)
         .arg(logGroupFor(queueNumber))
         .arg(hex(kMarkVerdictBits), hex(kMarkAllow), hex(kMarkBlock), hex(kMarkRejudge), hex(kSocketJudgedMark),
-             hex(~kMarkField));
+             hex(~kMarkField), hex(kSocketRejudgeMark))
+        .arg(hex(kSocketBlockedMark));
 }
 
 QString nftRemoveScript() { return QStringLiteral("add table inet tesmircontrol\ndelete table inet tesmircontrol\n"); }
@@ -86,6 +89,8 @@ QString iptablesInstallScript(int queueNumber)
                           ":%2 - [0:0]\n"
                           "-A %1 -p udp --dport 53 -j NFLOG --nflog-group %3\n"
                           "-A %1 -o lo -j RETURN\n"
+                          "-A %1 -m mark --mark %12/%12 -j DROP\n"
+                          "-A %1 -m mark --mark %11/%11 %6\n"
                           "-A %1 -m conntrack --ctstate NEW %8 -m mark --mark %9/%9 -j CONNMARK --set-xmark %10\n"
                           "-A %1 %4 -j RETURN\n"
                           "-A %1 %5 -j DROP\n"
@@ -98,7 +103,8 @@ QString iptablesInstallScript(int queueNumber)
         .arg(out, in)
         .arg(logGroupFor(queueNumber))
         .arg(marked(kMarkAllow), marked(kMarkBlock), queue, marked(kMarkRejudge), marked(0), hex(kSocketJudgedMark),
-             QStringLiteral("%1/%2").arg(hex(kMarkAllow), hex(kMarkField)));
+             QStringLiteral("%1/%2").arg(hex(kMarkAllow), hex(kMarkField)), hex(kSocketRejudgeMark))
+        .arg(hex(kSocketBlockedMark));
 }
 
 std::vector<TableCommand> tableInstallCommands(TableKind kind, int queueNumber)

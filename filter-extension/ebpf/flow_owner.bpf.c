@@ -16,6 +16,15 @@
  *   cgroup/sendmsg4, 6        sendto()/sendmsg() with an address on UDP: the caller becomes a holder and the flow
  *                             (local port, destination) is recorded before the datagram leaves; refused when a
  *                             holder is blocked
+ *
+ * A flow's connection mark (its verdict, kept by the kernel's connection tracking for its addresses and ports) holds
+ * for the holders judged. A UDP socket of the served user gets the re-judge mark when it is made (unless its maker
+ * is allowed whatever the flow), and at a call that starts a flow of its own, takes one another socket sent (a port
+ * shared or reused) or is a process's first on it (unless every holder is allowed whatever the flow): its
+ * datagrams go to the queue whatever the connection mark says, until the filter names the socket judged for that
+ * flow (judged_sockets), and the mark is cleared at its next call. A datagram takes its socket's mark before the
+ * sendmsg hook runs: the mark a call sets counts from the socket's next datagram, so a process's first datagram on
+ * a socket that was judged for its other holders may still pass under the flow's connection mark.
  *   sockops (TCP connect)     the TCP connection's local port is known just before its SYN leaves: the flow is
  *                             recorded with the socket's holders
  *   sched_process_exec        a program starts: its executable is announced to the filter when new, so that it is
@@ -62,6 +71,10 @@ volatile __u32 tc_served_uid = 0;
 volatile __u32 tc_enforce = 0;
 /* The socket mark bit set on a socket whose every holder is in allowed_programs (0: none set). */
 volatile __u32 tc_judged_mark = 0;
+/* The socket mark bit that sends a UDP socket's datagrams to the queue until it is judged (0: none set). */
+volatile __u32 tc_rejudge_mark = 0;
+/* The socket mark bit whose packets the table drops: a ping or raw socket with a blocked holder (0: none set). */
+volatile __u32 tc_blocked_mark = 0;
 
 struct {
     __uint(type, BPF_MAP_TYPE_SK_STORAGE);
@@ -98,6 +111,13 @@ struct {
     __type(key, struct tc_address);
     __type(value, __u32);
 } local_addresses SEC(".maps");
+
+struct {
+    __uint(type, BPF_MAP_TYPE_LRU_HASH);
+    __uint(max_entries, TC_JUDGED_MAX);
+    __type(key, __u64);
+    __type(value, struct tc_judged);
+} judged_sockets SEC(".maps");
 
 struct {
     __uint(type, BPF_MAP_TYPE_RINGBUF);
@@ -177,6 +197,29 @@ static __always_inline int current_process(struct tc_process* p)
     return 1;
 }
 
+static __always_inline int has_holder(const struct tc_socket* s, const struct tc_process* p)
+{
+    __u32 n = s->count;
+    int found = 0;
+#pragma unroll
+    for (__u32 i = 0; i < TC_HOLDERS; ++i)
+        if (i < n && same_process(&s->holders[i], p)) found = 1;
+    return found;
+}
+
+_Static_assert(sizeof(struct tc_flow_key) == 24, "tc_flow_key is compared as twelve 16-bit words");
+
+static __always_inline int same_flow(const struct tc_flow_key* a, const struct tc_flow_key* b)
+{
+    const __u16* x = (const __u16*)a;
+    const __u16* y = (const __u16*)b;
+    int same = 1;
+#pragma unroll
+    for (int i = 0; i < 12; ++i)
+        if (x[i] != y[i]) same = 0;
+    return same;
+}
+
 /* Adds `p` to a holder list (once); its index. A full list gives its last place to the newest caller: the
  * creator stays first. The list is changed in place without a lock: two calls at the same instant may lose one
  * holder, never the caller of the flow being recorded (that goes into the flow's own record). */
@@ -198,9 +241,11 @@ static __always_inline __u32 add_holder(struct tc_process* holders, __u32* count
 }
 
 /* The socket's record with the caller added (made when the socket predates the filter: then its creator is not
- * known); none when the kernel could not keep one. The filter's copy follows. */
+ * known); none when the kernel could not keep one. `joined`: the UDP flow the call makes the socket wait to be
+ * judged for (its count of joins goes up). The filter's copy follows. */
 static __always_inline struct tc_socket* note_caller(struct bpf_sock* sk, __u64 cookie, struct tc_socket* s,
-                                                     const struct tc_process* caller, __u64 image)
+                                                     const struct tc_process* caller, __u64 image,
+                                                     const struct tc_flow_key* joined)
 {
     if (!s) {
         struct tc_socket fresh = {.count = 1, .flags = TC_SOCKET_NO_CREATOR};
@@ -210,6 +255,10 @@ static __always_inline struct tc_socket* note_caller(struct bpf_sock* sk, __u64 
     }
     s->caller = add_holder(s->holders, &s->count, caller);
     s->image = image;
+    if (joined) {
+        s->pending = *joined;
+        s->joins += 1;
+    }
     bpf_map_update_elem(&sockets, &cookie, s, BPF_ANY);
     return s;
 }
@@ -275,6 +324,23 @@ static __always_inline __u64 inode_of(void* ctx)
     return BPF_CORE_READ((struct socket_alloc*)socket, vfs_inode.i_ino);
 }
 
+/* Tells the filter that the sends of a ping or raw socket are refused (its blocked mark was set). */
+static __always_inline void sends_refused(const struct tc_process* caller, const struct tc_process* blocked,
+                                          __u32 protocol)
+{
+    struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
+    if (!ev) return;
+    __builtin_memset(ev, 0, sizeof(struct tc_event));
+    ev->kind = TC_EVENT_SENDS_REFUSED;
+    ev->tgid = caller->tgid;
+    ev->exe_ino = caller->exe_ino;
+    ev->exe_dev = caller->exe_dev;
+    ev->blocked_ino = blocked->exe_ino;
+    ev->blocked_dev = blocked->exe_dev;
+    ev->protocol = (__u8)protocol;
+    bpf_ringbuf_submit(ev, 0);
+}
+
 static __always_inline int ping_or_raw(struct bpf_sock* sk)
 {
     return sk->type == TC_SOCK_RAW ||
@@ -298,6 +364,25 @@ int tc_sock_create(struct bpf_sock* sk)
     }
     bpf_sk_storage_get(&socket_records, sk, &fresh, BPF_SK_STORAGE_GET_F_CREATE);
     bpf_map_update_elem(&sockets, &cookie, &fresh, BPF_ANY);
+    /* A ping or raw socket of the served user made by a blocked program: its sends fail at once (the table drops
+     * its packets; no hook runs at their call). */
+    const __u32 blocked_bit = tc_blocked_mark;
+    if (blocked_bit && tc_enforce && ping_or_raw(sk) && (__u32)bpf_get_current_uid_gid() == tc_served_uid) {
+        struct tc_executable_key key = {.ino = fresh.holders[0].exe_ino, .dev = fresh.holders[0].exe_dev};
+        if (bpf_map_lookup_elem(&blocked_programs, &key)) {
+            sk->mark |= blocked_bit;
+            sends_refused(&fresh.holders[0], &fresh.holders[0], sk->protocol);
+        }
+    }
+    /* A UDP socket of the served user whose maker is not allowed whatever the flow waits to be judged from the
+     * start: a datagram takes its socket's mark before the sendmsg hook runs, so the mark set there would come
+     * one datagram late, and that datagram could pass under another socket's connection mark. */
+    const __u32 again = tc_rejudge_mark;
+    if (again && sk->type == TC_SOCK_DGRAM && (sk->protocol == TC_IPPROTO_UDP || sk->protocol == TC_IPPROTO_UDPLITE) &&
+        (__u32)bpf_get_current_uid_gid() == tc_served_uid) {
+        struct tc_executable_key key = {.ino = fresh.holders[0].exe_ino, .dev = fresh.holders[0].exe_dev};
+        if (!bpf_map_lookup_elem(&allowed_programs, &key)) sk->mark |= again;
+    }
     return 1;
 }
 
@@ -353,8 +438,8 @@ static __always_inline int all_allowed(const struct tc_socket* s)
  * judged mark is set when every holder is allowed whatever the flow (the table then passes its new flows without
  * the queue), and cleared when not. */
 static __always_inline int judge(struct bpf_sock_addr* ctx, const struct tc_socket* s,
-                                 const struct tc_process* caller, const __u8* address, __u32 protocol, __u16 port,
-                                 int connect)
+                                 const struct tc_process* caller, __u64 cookie, int joined, const __u8* address,
+                                 __u32 protocol, __u16 port, int connect)
 {
     if ((__u32)bpf_get_current_uid_gid() != tc_served_uid) return 1;
     if (stays_local(address)) return 1;
@@ -375,16 +460,38 @@ static __always_inline int judge(struct bpf_sock_addr* ctx, const struct tc_sock
     }
     if (!blocked) {
         const __u32 bit = tc_judged_mark;
+        const int udp = protocol == TC_IPPROTO_UDP || protocol == TC_IPPROTO_UDPLITE;
+        const __u32 again = udp ? tc_rejudge_mark : 0;
         struct bpf_sock* sk = ctx->sk;
-        if (bit && sk && (protocol == TC_IPPROTO_TCP || protocol == TC_IPPROTO_UDP)) {
+        if ((bit || again) && sk && (protocol == TC_IPPROTO_TCP || udp)) {
             const __u32 mark = sk->mark;
-            const __u32 wanted = all_allowed(s) ? (mark | bit) : (mark & ~bit);
+            const int all = all_allowed(s);
+            __u32 wanted = mark;
+            if (bit && protocol != TC_IPPROTO_UDPLITE) wanted = all ? (wanted | bit) : (wanted & ~bit);
+            if (again) {
+                if (all) {
+                    wanted &= ~again;
+                } else if (joined || !s) {
+                    wanted |= again;
+                } else if (mark & again) {
+                    /* Judged for the flow it waits for, with every holder it has now: cleared. */
+                    struct tc_judged* j = bpf_map_lookup_elem(&judged_sockets, &cookie);
+                    if (j && j->joins == s->joins && same_flow(&j->flow, &s->pending)) wanted &= ~again;
+                }
+            }
             if (wanted != mark) {
                 int value = (int)wanted;
                 bpf_setsockopt(ctx, TC_SOL_SOCKET, TC_SO_MARK, &value, sizeof value);
             }
         }
         return 1;
+    }
+    /* A ping or raw socket's later sends (no hook runs at them) fail at once too. */
+    struct bpf_sock* held = ctx->sk;
+    const __u32 blocked_bit = tc_blocked_mark;
+    if (blocked_bit && held && ping_or_raw(held) && !(held->mark & blocked_bit)) {
+        int value = (int)(held->mark | blocked_bit);
+        bpf_setsockopt(ctx, TC_SOL_SOCKET, TC_SO_MARK, &value, sizeof value);
     }
     struct tc_event* ev = bpf_ringbuf_reserve(&events, sizeof(struct tc_event), 0);
     if (ev) {
@@ -439,18 +546,25 @@ static __always_inline int on_call(struct bpf_sock_addr* ctx, const __u8* addres
         for (__u32 i = 1; i < TC_HOLDERS; ++i)
             if (i == s->caller) latest = s->holders[i].tgid;
         if (latest == tgid) {
-            if (!flow) return judge(ctx, s, 0, address, protocol, port, connect);
+            if (!flow) return judge(ctx, s, 0, cookie, 0, address, protocol, port, connect);
             struct tc_flow* f = bpf_map_lookup_elem(&flows, &key);
             if (f && f->cookie == cookie && f->image == image && f->holders[0].tgid == tgid)
-                return judge(ctx, s, 0, address, protocol, port, connect);
+                return judge(ctx, s, 0, cookie, 0, address, protocol, port, connect);
         }
     }
 
     struct tc_process caller = {};
     if (!current_process(&caller)) return 1;
-    s = note_caller(sk, cookie, s, &caller, image);
+    /* A UDP flow new to the socket (its own new flow, or one another socket sent last) or a process calling on
+     * the socket for the first time: the connection mark does not speak for them, the socket waits to be judged. */
+    int joined = 0;
+    if (flow && (protocol == TC_IPPROTO_UDP || protocol == TC_IPPROTO_UDPLITE) && tc_rejudge_mark) {
+        struct tc_flow* f = bpf_map_lookup_elem(&flows, &key);
+        joined = !f || f->cookie != cookie || !s || !has_holder(s, &caller);
+    }
+    s = note_caller(sk, cookie, s, &caller, image, joined ? &key : 0);
     if (flow) note_flow(&key, cookie, &caller, s, image);
-    return judge(ctx, s, &caller, address, protocol, port, connect);
+    return judge(ctx, s, &caller, cookie, joined, address, protocol, port, connect);
 }
 
 SEC("cgroup/connect4")

@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <ifaddrs.h>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -123,6 +124,7 @@ std::unique_ptr<KernelOwnerMaps> KernelOwnerMaps::attach(int cgroupFd, std::uint
     maps->blockedMap_ = bpf_map__fd(m.blocked_programs);
     maps->allowedMap_ = bpf_map__fd(m.allowed_programs);
     maps->localMap_ = bpf_map__fd(m.local_addresses);
+    maps->judgedMap_ = bpf_map__fd(m.judged_sockets);
     maps->events_ = ring_buffer__new(bpf_map__fd(m.events), &KernelOwnerMaps::onEvent, maps.get(), nullptr);
     if (!maps->events_) {
         *error = QStringLiteral("opening its ring buffer: %1").arg(errnoText(errno));
@@ -192,6 +194,16 @@ void KernelOwnerMaps::serve(std::uint32_t servedUid, bool markJudgedSockets)
 {
     skeleton_->bss->tc_served_uid = servedUid;
     skeleton_->bss->tc_judged_mark = markJudgedSockets ? kSocketJudgedMark : 0;
+    skeleton_->bss->tc_rejudge_mark = markJudgedSockets ? kSocketRejudgeMark : 0;
+    skeleton_->bss->tc_blocked_mark = markJudgedSockets ? kSocketBlockedMark : 0;
+}
+
+void KernelOwnerMaps::socketJudged(std::uint64_t cookie, const tc_flow_key& flow, std::uint32_t joins)
+{
+    tc_judged value{};
+    value.flow = flow;
+    value.joins = joins;
+    bpf_map_update_elem(judgedMap_, &cookie, &value, BPF_ANY);
 }
 
 void KernelOwnerMaps::setExecutables(int map, Executables& current, const Executables& wanted)
@@ -230,9 +242,11 @@ void KernelOwnerMaps::judge(std::uint32_t dev, std::uint64_t ino, const QString&
     if (!ambiguous && verdict == ProgramVerdict::blocked) blocked.insert({dev, ino});
     if (!ambiguous && verdict == ProgramVerdict::allowed) allowed.insert({dev, ino});
     // Blocks first; the kernel part forgot the executable's allowance at its start, so it is written again here.
+    const bool wasBlocked = blocked_.count({dev, ino}) > 0;
     setExecutables(blockedMap_, blocked_, blocked);
     allowed_.erase({dev, ino});
     setExecutables(allowedMap_, allowed_, allowed);
+    if (wasBlocked != (blocked_.count({dev, ino}) > 0)) markBlockedSockets({{dev, ino}});
 }
 
 void KernelOwnerMaps::setAsking(bool asking)
@@ -294,8 +308,76 @@ void KernelOwnerMaps::rejudgeAll()
             if (allowed.count(e)) stay.insert(e);
         return stay;
     }());
+    Executables changed;
+    std::set_symmetric_difference(blocked_.begin(), blocked_.end(), blocked.begin(), blocked.end(),
+                                  std::inserter(changed, changed.end()));
     setExecutables(blockedMap_, blocked_, blocked);
     setExecutables(allowedMap_, allowed_, allowed);
+    markBlockedSockets(changed);
+}
+
+void KernelOwnerMaps::markBlockedSockets(const Executables& changed)
+{
+    if (changed.empty()) return;
+    // The open ping and raw sockets the records know (by inode) with a holder whose verdict changed: blocked
+    // exactly while one of their holders is. Each holder's descriptors are looked through once.
+    struct Wanted {
+        bool blocked;
+        bool done = false;
+    };
+    std::map<std::uint64_t, Wanted> sockets;  // inode ->
+    std::set<pid_t> pids;
+    std::uint64_t inode = 0, next = 0;
+    bool first = true;
+    while (bpf_map_get_next_key(inodes_, first ? nullptr : &inode, &next) == 0) {
+        first = false;
+        inode = next;
+        std::uint64_t cookie = 0;
+        tc_socket s{};
+        if (bpf_map_lookup_elem(inodes_, &inode, &cookie) != 0 || bpf_map_lookup_elem(sockets_, &cookie, &s) != 0)
+            continue;
+        bool blocked = false, affected = false;
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(s.count, TC_HOLDERS); ++i) {
+            const std::pair<std::uint32_t, std::uint64_t> exe{s.holders[i].exe_dev, s.holders[i].exe_ino};
+            blocked = blocked || blocked_.count(exe) > 0;
+            affected = affected || changed.count(exe) > 0;
+        }
+        if (!affected) continue;
+        sockets[inode] = {blocked};
+        for (std::uint32_t i = 0; i < std::min<std::uint32_t>(s.count, TC_HOLDERS); ++i)
+            pids.insert(pid_t(s.holders[i].tgid));
+    }
+    const std::uint32_t uid = skeleton_->bss->tc_served_uid;
+    std::size_t left = sockets.size();
+    for (const pid_t pid : pids) {
+        if (left == 0) break;
+        DIR* d = ::opendir(("/proc/" + QByteArray::number(pid) + "/fd").constData());
+        if (!d) continue;
+        const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+        while (const dirent* e = ::readdir(d)) {
+            char target[64];
+            const ssize_t n = ::readlinkat(::dirfd(d), e->d_name, target, sizeof target - 1);
+            if (n <= 8 || std::strncmp(target, "socket:[", 8) != 0) continue;
+            target[n] = '\0';
+            const auto it = sockets.find(std::strtoull(target + 8, nullptr, 10));
+            if (it == sockets.end() || it->second.done || pidfd < 0) continue;
+            const int fd = int(::syscall(SYS_pidfd_getfd, pidfd, std::atoi(e->d_name), 0));
+            if (fd < 0) continue;
+            struct stat st {};
+            std::uint32_t mark = 0;
+            socklen_t len = sizeof mark;
+            if (::fstat(fd, &st) == 0 && st.st_uid == uid && ::getsockopt(fd, SOL_SOCKET, SO_MARK, &mark, &len) == 0) {
+                const std::uint32_t wanted =
+                    it->second.blocked ? (mark | kSocketBlockedMark) : (mark & ~kSocketBlockedMark);
+                if (wanted != mark) ::setsockopt(fd, SOL_SOCKET, SO_MARK, &wanted, sizeof wanted);
+            }
+            ::close(fd);
+            it->second.done = true;
+            --left;
+        }
+        if (pidfd >= 0) ::close(pidfd);
+        ::closedir(d);
+    }
 }
 
 void KernelOwnerMaps::recordExistingSockets()
@@ -361,6 +443,15 @@ void KernelOwnerMaps::recordExistingSockets()
             ::getsockopt(fd, SOL_SOCKET, SO_COOKIE, &cookie, &len3) == 0) {
             tc_socket record{};
             record.flags = TC_SOCKET_FROM_PROC;
+            int sockType = 0, sockProtocol = 0;
+            socklen_t sockTypeLen = sizeof sockType, sockProtocolLen = sizeof sockProtocol;
+            const bool pingOrRaw =
+                ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &sockType, &sockTypeLen) == 0 &&
+                ::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &sockProtocol, &sockProtocolLen) == 0 &&
+                (sockType == SOCK_RAW ||
+                 (sockType == SOCK_DGRAM && (sockProtocol == IPPROTO_ICMP || sockProtocol == IPPROTO_ICMPV6)));
+            // A ping or raw socket is found by its inode (and its blocked mark kept with the rules).
+            if (pingOrRaw) record.inode = inode;
             for (const Held& h : list) {
                 if (record.count >= TC_HOLDERS) break;
                 record.holders[record.count++] = processes[h.pid];
@@ -368,7 +459,23 @@ void KernelOwnerMaps::recordExistingSockets()
             // A record the kernel part made since it was attached is newer: it stays.
             if (bpf_map_update_elem(records_, &fd, &record, BPF_NOEXIST) == 0) {
                 bpf_map_update_elem(sockets_, &cookie, &record, BPF_NOEXIST);
+                if (pingOrRaw) bpf_map_update_elem(inodes_, &inode, &cookie, BPF_NOEXIST);
                 ++recorded;
+            }
+            // The served user's UDP socket waits to be judged, as one made from now on does (flow_owner.bpf.c).
+            int type = 0, protocol = 0;
+            socklen_t typeLen = sizeof type, protocolLen = sizeof protocol;
+            struct stat st {};
+            std::uint32_t mark = 0;
+            socklen_t markLen = sizeof mark;
+            const std::uint32_t again = skeleton_->bss->tc_rejudge_mark;
+            if (again && ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) == 0 && type == SOCK_DGRAM &&
+                ::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &protocolLen) == 0 &&
+                (protocol == IPPROTO_UDP || protocol == IPPROTO_UDPLITE) && ::fstat(fd, &st) == 0 &&
+                st.st_uid == skeleton_->bss->tc_served_uid &&
+                ::getsockopt(fd, SOL_SOCKET, SO_MARK, &mark, &markLen) == 0 && !(mark & again)) {
+                mark |= again;
+                ::setsockopt(fd, SOL_SOCKET, SO_MARK, &mark, sizeof mark);
             }
         }
         ::close(fd);
@@ -431,6 +538,24 @@ int KernelOwnerMaps::onEvent(void* self, void* data, std::size_t size)
     e.name[sizeof e.name - 1] = '\0';
     if (e.kind == TC_EVENT_EXECUTABLE) {
         maps->judge(e.exe_dev, e.exe_ino, QFile::decodeName(QByteArray(e.name)));
+        return 0;
+    }
+    if (e.kind == TC_EVENT_SENDS_REFUSED) {
+        const QString blocked = appNameFromExecutablePath(
+            maps->executableName(e.blocked_dev, e.blocked_ino).value_or(QStringLiteral("?")));
+        const QString what =
+            QStringLiteral("sends of a %1 socket of %2 (pid %3): %4 is blocked")
+                .arg(e.protocol == IPPROTO_ICMP || e.protocol == IPPROTO_ICMPV6 ? QStringLiteral("ping or raw")
+                                                                                : QStringLiteral("raw"),
+                     blocked)
+                .arg(e.tgid)
+                .arg(blocked);
+        auto& batch = maps->refusedBatch_;
+        auto it = std::find_if(batch.begin(), batch.end(), [&](const Refused& r) { return r.what == what; });
+        if (it != batch.end())
+            ++it->count;
+        else
+            batch.push_back({what, QStringLiteral("BLOCKED %1 → sends of a ping or raw socket").arg(blocked), 1});
         return 0;
     }
     if (e.kind != TC_EVENT_REFUSED) return 0;

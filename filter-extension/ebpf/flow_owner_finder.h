@@ -40,10 +40,12 @@ public:
     std::optional<tc_socket> socket(std::uint64_t cookie) override;
     std::optional<std::uint64_t> cookieOfInode(std::uint64_t inode) override;
     std::optional<QString> executableName(std::uint32_t dev, std::uint64_t ino) override;
+    void socketJudged(std::uint64_t cookie, const tc_flow_key& flow, std::uint32_t joins) override;
 
     // Program rules at the call (flow_owner.bpf.c, daemon/program_verdicts.h). The calls of `servedUid` are judged;
     // `markJudgedSockets`: sockets whose holders are all allowed whatever the flow get the judged mark
-    // (kSocketJudgedMark), which the filter's table reads.
+    // (kSocketJudgedMark), and UDP sockets waiting to be judged for a flow the re-judge mark (kSocketRejudgeMark),
+    // which the filter's table reads.
     void serve(std::uint32_t servedUid, bool markJudgedSockets = true);
     // Whether the application answers for flows no rule covers (then a program no rule covers is not allowed
     // whatever the flow). Thread-safe.
@@ -72,12 +74,16 @@ private:
     // Every known executable judged again (the rules or the asking changed).
     void rejudgeAll();
     void setExecutables(int map, Executables& current, const Executables& wanted);
+    // The open ping and raw sockets with a holder among `changed` (executables blocked, or no longer blocked,
+    // since the last call) get the blocked mark (kSocketBlockedMark) while one of their holders is blocked, and
+    // lose it when none is.
+    void markBlockedSockets(const Executables& changed);
 
     flow_owner_bpf* skeleton_ = nullptr;
     std::vector<bpf_link*> links_;
     ring_buffer* events_ = nullptr;
     int flows_ = -1, sockets_ = -1, inodes_ = -1, executables_ = -1, records_ = -1, blockedMap_ = -1,
-        allowedMap_ = -1, localMap_ = -1;
+        allowedMap_ = -1, localMap_ = -1, judgedMap_ = -1;
     struct Refused {
         QString what;     // the call, the program and the destination
         QString blocked;  // the debug line's text
@@ -119,6 +125,19 @@ public:
     std::optional<std::uint64_t> callingSocketOf(const FlowKey& key) override
     {
         return kernel_ ? kernel_->callingSocketOf(key) : std::nullopt;
+    }
+    // The process that made the call of the flow's socket, where the kernel's records tell.
+    std::optional<tc_process> callerOf(const FlowKey& key, const PacketInfo& info)
+    {
+        return kernel_ ? kernel_->callerOf(key, info) : std::nullopt;
+    }
+    std::optional<JudgedSocket> callingSocket(const FlowKey& key) override
+    {
+        return kernel_ ? kernel_->callingSocket(key) : std::nullopt;
+    }
+    void judged(const FlowKey& key, const std::vector<JudgedSocket>& sockets) override
+    {
+        if (kernel_) kernel_->judged(key, sockets);
     }
     bool usesKernelRecords() const { return kernel_ != nullptr; }
     // The kernel part, where the kernel took it (none: flows' programs come from /proc and program rules are

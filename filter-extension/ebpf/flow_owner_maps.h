@@ -27,6 +27,13 @@
  *                   the queue.
  * local_addresses:  written by the filter: the machine's own addresses (traffic to them stays on the machine and
  *                   is never refused by the hooks).
+ * judged_sockets:   written by the filter: a socket (cookie) -> the UDP flow it was judged for by the queue. A UDP
+ *                   socket that is not allowed whatever the flow gets the re-judge mark (daemon/flow_marks.h:
+ *                   kSocketRejudgeMark) when a call of it starts a flow of its own or takes one another socket
+ *                   sent (the same addresses and ports), or when a process calls on it for the first time: its
+ *                   datagrams then go to the queue whatever their flow's connection mark says, until this map
+ *                   names the socket as judged for that flow (the mark is cleared at its next call). LRU: a socket
+ *                   it forgot keeps the mark, which costs only the queue's look.
  * events:           ring buffer to the filter: an executable seen for the first time (so that the filter judges it
  *                   before it calls) and each refused call. */
 
@@ -51,6 +58,7 @@
 #define TC_BLOCKED_MAX 16384
 #define TC_ALLOWED_MAX 16384
 #define TC_LOCAL_ADDRESSES_MAX 256
+#define TC_JUDGED_MAX 16384
 #define TC_EVENTS_BYTES (256 * 1024)
 #define TC_NAME_MAX 256
 
@@ -67,18 +75,6 @@ struct tc_process {
     TC_U32 tgid;
 };
 
-/* `image`: the address space the latest caller ran in (an exec makes a new one), so that a repeated call of the
- * same process image is seen at once to be recorded already. The kernel part's own; the filter does not read it. */
-struct tc_socket {
-    TC_U64 inode; /* ping and raw sockets only, else 0 */
-    TC_U64 image;
-    TC_U32 count;  /* holders filled, at most TC_HOLDERS */
-    TC_U32 caller; /* index of the latest caller */
-    TC_U32 flags;  /* TC_SOCKET_* */
-    TC_U32 zero;
-    struct tc_process holders[TC_HOLDERS];
-};
-
 struct tc_flow_key {
     TC_U8 protocol;
     TC_U8 zero;
@@ -86,6 +82,29 @@ struct tc_flow_key {
     TC_U16 remote_port;
     TC_U16 zero2;
     TC_U8 remote[16]; /* IPv4 as IPv4-mapped IPv6 */
+};
+
+/* `image`: the address space the latest caller ran in (an exec makes a new one), so that a repeated call of the
+ * same process image is seen at once to be recorded already (the kernel part's own; the filter does not read it).
+ * `pending`: the UDP flow the socket was last given the re-judge mark for, `joins` counting those times: the filter
+ * names the socket judged with the count it read together with the holders it judged (judged_sockets), so that a
+ * judgement made before a new holder came never clears the mark. */
+struct tc_socket {
+    TC_U64 inode; /* ping and raw sockets only, else 0 */
+    TC_U64 image;
+    TC_U32 count;  /* holders filled, at most TC_HOLDERS */
+    TC_U32 caller; /* index of the latest caller */
+    TC_U32 flags;  /* TC_SOCKET_* */
+    TC_U32 joins;  /* how many times the socket got the re-judge mark (a flow or a holder new to it) */
+    struct tc_process holders[TC_HOLDERS];
+    struct tc_flow_key pending;
+};
+
+/* judged_sockets' value: the flow the socket was judged for, and its `joins` as the filter read it then. */
+struct tc_judged {
+    struct tc_flow_key flow;
+    TC_U32 joins;
+    TC_U32 zero;
 };
 
 struct tc_flow {
@@ -113,6 +132,7 @@ struct tc_address {
 
 #define TC_EVENT_EXECUTABLE 1 /* an executable seen for the first time: exe, name */
 #define TC_EVENT_REFUSED 2    /* a call refused: tgid, exe (the caller's), blocked (the holder a rule blocks) ... */
+#define TC_EVENT_SENDS_REFUSED 3 /* a ping or raw socket got the blocked mark: tgid, exe, blocked, protocol */
 
 struct tc_event {
     TC_U32 kind;

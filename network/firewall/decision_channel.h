@@ -27,6 +27,8 @@ public:
     virtual ~DecisionChannelListener();
     virtual void questionArrived(quint64 connection, const FilterQuestion& question) = 0;
     virtual void connectionEnded(quint64 connection) = 0;
+    // The filter refused the registration (the user did not confirm it); the connection's end follows.
+    virtual void registrationRefused(quint64 /*connection*/, const QString& /*why*/) {}
 };
 
 class DecisionChannel {

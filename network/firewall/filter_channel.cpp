@@ -104,6 +104,18 @@ std::optional<FilterQuestion> decodeFilterQuestion(const QByteArray& datagram)
     return q;
 }
 
+std::optional<QString> decodeRegistrationRefused(const QByteArray& datagram)
+{
+    if (datagram.isEmpty() || datagram.size() > kMaxMessageBytes) return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(datagram, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("op")).toString() != QLatin1String("registrationRefused")) return std::nullopt;
+    const QJsonValue why = o.value(QStringLiteral("error"));
+    return why.isString() ? why.toString() : QString();
+}
+
 QByteArray encodeFilterReply(quint64 question, bool allow)
 {
     QJsonObject o;
@@ -233,6 +245,11 @@ quint64 UnixDecisionChannel::connect(DecisionChannelListener* listener)
             case UnixDatagram::Kind::failed:
                 return end(QStringLiteral("the filter's connection failed: %1").arg(errnoText(d.error)));
             case UnixDatagram::Kind::message: break;
+            }
+            if (const std::optional<QString> refused = d.truncated ? std::nullopt : decodeRegistrationRefused(d.bytes)) {
+                logLine(SystemLogLevel::error, QStringLiteral("decision channel: %1").arg(*refused));
+                report([id = c->id, why = *refused](DecisionChannelListener* l) { l->registrationRefused(id, why); });
+                continue;
             }
             const std::optional<FilterQuestion> q = d.truncated ? std::nullopt : decodeFilterQuestion(d.bytes);
             if (!q) {

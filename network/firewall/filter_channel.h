@@ -6,7 +6,8 @@
 // is root running the installed filter program, makes a SOCK_SEQPACKET socketpair and hands one end over with
 // SCM_RIGHTS in {"op":"registerDecisionEndpoint"}. Questions ({"op":"decide",…}) arrive on our end and are passed
 // to the listener on the main thread; replies ({"id":…,"allow":…}) are sent without blocking. close() closes our
-// ends, which ends the registration at the filter.
+// ends, which ends the registration at the filter. A registration the user did not confirm is told to the listener
+// ({"op":"registrationRefused"}) before the connection's end.
 //
 // UnixRulesWriter: the rule store's writer. It reaches the control socket the same way, hands the new rules file
 // over as a sealed memfd in {"op":"replaceRules"} and waits (on the caller's thread, bounded) for the filter's
@@ -31,6 +32,8 @@ class SystemLogSink;
 
 // The messages of the channel as the application reads and writes them.
 std::optional<FilterQuestion> decodeFilterQuestion(const QByteArray& datagram);
+// Why the filter refused our registration ({"op":"registrationRefused","error":…}); none when not that message.
+std::optional<QString> decodeRegistrationRefused(const QByteArray& datagram);
 QByteArray encodeFilterReply(quint64 question, bool allow);
 QByteArray filterRegisterMessage();
 QByteArray filterReplaceRulesMessage();

@@ -36,6 +36,7 @@ void FilterDecisionCenter::start()
     if (running_) return;
     if (connection_) channel_.close(connection_);
     running_ = true;
+    setRefusal({});
     connection_ = channel_.connect(this);
 }
 
@@ -44,6 +45,21 @@ void FilterDecisionCenter::stop()
     if (connection_) channel_.close(connection_);
     connection_ = 0;
     running_ = false;
+    setRefusal({});
+}
+
+void FilterDecisionCenter::registrationRefused(quint64 connection, const QString& why)
+{
+    if (connection != connection_) return;
+    running_ = false;
+    setRefusal(why.isEmpty() ? QStringLiteral("the registration was not confirmed") : why);
+}
+
+void FilterDecisionCenter::setRefusal(const QString& why)
+{
+    if (why == refusal_) return;
+    refusal_ = why;
+    emit refusalChanged();
 }
 
 void FilterDecisionCenter::connectionEnded(quint64 connection)

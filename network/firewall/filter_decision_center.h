@@ -5,7 +5,9 @@
 // before the reply is sent. Closing the prompt without a choice blocks the flow once and writes nothing;
 // an always answer for a question with neither application nor host writes nothing either.
 //
-// Main thread only. Questions of a connection other than the current one are refused at once.
+// Main thread only. Questions of a connection other than the current one are refused at once. A registration the
+// filter refused (the user did not confirm it at the password prompt) is kept as the refusal until the next start
+// or stop, for the firewall screen to show.
 
 #include "network/firewall/decision_channel.h"
 #include "network/firewall/filter_rule.h"
@@ -64,14 +66,25 @@ public:
 
     void questionArrived(quint64 connection, const FilterQuestion& question) override;
     void connectionEnded(quint64 connection) override;
+    void registrationRefused(quint64 connection, const QString& why) override;
+
+    // Why the filter refused the current registration (the user did not confirm it); empty when it did not.
+    QString refusal() const { return refusal_; }
+
+signals:
+    // The refusal of the current registration changed (set, or cleared by a new start or a stop).
+    void refusalChanged();
 
 private:
+    void setRefusal(const QString& why);
+
     DecisionChannel& channel_;
     DecisionPrompt& prompt_;
     RuleWriter writer_;
     const Clock& clock_;
     quint64 connection_ = 0;  // 0: none
     bool running_ = false;
+    QString refusal_;
 };
 
 }  // namespace tc

@@ -22,8 +22,16 @@ NetworkFilterManager::NetworkFilterManager(Dependencies deps, QObject* parent) :
         setStatus({Kind::activating, {}});
         submitActivation();
     }
+    // A refused registration is part of what the screens show.
+    if (deps_.decisions)
+        connect(deps_.decisions, &FilterDecisionCenter::refusalChanged, this, &NetworkFilterManager::statusChanged);
     if (deps_.defaults.boolValue(QString::fromLatin1(kInteractiveKey)).value_or(false) && deps_.decisions)
         deps_.decisions->start();
+}
+
+QString NetworkFilterManager::interactiveRefusal() const
+{
+    return deps_.decisions ? deps_.decisions->refusal() : QString();
 }
 
 NetworkFilterManager::~NetworkFilterManager() = default;

@@ -56,6 +56,9 @@ public:
     bool openSecuritySettings();
 
     Status status() const { return status_; }
+    // Why the filter refused to take the application's answers (interactive mode: the user did not confirm the
+    // registration at the password prompt); empty when it did not. A change of it is a statusChanged().
+    QString interactiveRefusal() const;
     bool requestInFlight() const { return requestInFlight_; }
 
     // FilterActivationDelegate

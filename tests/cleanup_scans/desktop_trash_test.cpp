@@ -1,5 +1,5 @@
 // A new user's round trip in the temporary home, with the real desktop Trash: a duplicate scan of the quick
-// folders, select all but kept, Move to Trash and the rescan; a leftover scan of a fixture Library with one
+// folders, select all but kept, Move to Trash and the rescan; a leftover scan of a Linux fixture home with one
 // orphan moved to the Trash.
 
 #include "cleanup/duplicates/duplicate_finder.h"
@@ -66,14 +66,12 @@ TEST(DesktopTrashRoundTrip, DuplicatesInTheQuickFolders)
     EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/info/report copy.pdf.trashinfo"));
 }
 
-TEST(DesktopTrashRoundTrip, OneOrphanOfAFixtureLibrary)
+TEST(DesktopTrashRoundTrip, OneOrphanOfALinuxFixtureHome)
 {
     test::TempDir dir;
     const QString home = dir.file("home");
-    writeBytes(leftoverLocationPath(LeftoverLocationType::applicationSupport, home) + "/com.removed.player/db",
-               patterned(4096, 2));
-    writeBytes(leftoverLocationPath(LeftoverLocationType::preferences, home) + "/com.removed.player.plist",
-               patterned(2048, 3));
+    writeBytes(home + "/.local/share/player/db", patterned(4096, 2));
+    writeBytes(home + "/.config/player/playerrc", patterned(2048, 3));
 
     ManualClock clock;
     TesmirLogger logger(QString(), clock);
@@ -82,7 +80,8 @@ TEST(DesktopTrashRoundTrip, OneOrphanOfAFixtureLibrary)
     UserDefaults defaults(dir.file("defaults.json"));
     SystemTrash trash;
     OrphanScannerEnvironment scanEnv;
-    scanEnv.home = home;
+    test::useLinuxFixtureHome(scanEnv, home, dir.file("root"));
+    test::writeDpkgRecords(scanEnv, {}, "2024-05-01 09:00:00 purge player:amd64 1.2 <none>\n");
     scanEnv.trash = &trash;
     scanEnv.logger = &logger;
     OrphanScanner scanner(scanEnv);
@@ -112,8 +111,8 @@ TEST(DesktopTrashRoundTrip, OneOrphanOfAFixtureLibrary)
     ASSERT_TRUE(test::waitDone(deletion));
     ASSERT_TRUE(test::waitDone(store.scanTask()));
     EXPECT_EQ(store.scanResult()->allLeftovers.size(), 1u);
-    EXPECT_FALSE(
-        QFile::exists(leftoverLocationPath(LeftoverLocationType::applicationSupport, home) + "/com.removed.player"));
+    EXPECT_FALSE(QFile::exists(home + "/.local/share/player"));
+    EXPECT_TRUE(QFile::exists(home + "/.config/player/playerrc"));
 }
 
 }  // namespace

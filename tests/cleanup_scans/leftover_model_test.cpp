@@ -24,7 +24,7 @@ OrphanLeftover item(const QString& bundle, qint64 size, LeftoverLocationType loc
 {
     OrphanLeftover l;
     l.bundleId = bundle;
-    l.path = "/h/Library/" + rawValue(loc) + "/" + bundle;
+    l.path = "/h/" + rawValue(loc) + "/" + bundle;
     l.id = rawValue(loc) + "-" + bundle + "-" + QString::number(qHash(l.path));
     l.sizeBytes = size;
     l.locationType = loc;
@@ -189,8 +189,40 @@ TEST(LeftoverModel, ReportCoding)
     EXPECT_FALSE(OrphanScanResult::fromJson(bad).has_value());
     EXPECT_EQ(&OrphanScanResult::empty(), &OrphanScanResult::empty());
     EXPECT_EQ(OrphanScanResult::empty().mode, LeftoverScanMode::orphansOnly);
-    EXPECT_EQ(leftoverLocationPath(LeftoverLocationType::crashReporter, "/h"), "/h/Library/Logs/DiagnosticReports");
-    EXPECT_EQ(leftoverLocationPath(LeftoverLocationType::httpStorages, "/h"), "/h/Library/HTTPStorages");
+}
+
+// The scan finds its items in four kinds of location; a report written when it knew more kinds still reads, each
+// item with its kind.
+TEST(LeftoverModel, OlderReportsKeepEveryKindOfLocation)
+{
+    const struct {
+        const char* label;
+        LeftoverLocationType type;
+    } rows[] = {
+        {"Application Support", LeftoverLocationType::applicationSupport},
+        {"Preferences", LeftoverLocationType::preferences},
+        {"Caches", LeftoverLocationType::caches},
+        {"Containers", LeftoverLocationType::containers},
+        {"Saved Application State", LeftoverLocationType::savedState},
+        {"HTTP Storages", LeftoverLocationType::httpStorages},
+        {"Logs", LeftoverLocationType::logs},
+        {"Crash Reporter", LeftoverLocationType::crashReporter},
+    };
+    for (const auto& row : rows) {
+        const QByteArray text = QByteArrayLiteral(R"({"allLeftovers": [{"bundleId": "com.gone.app", )"
+                                                  R"("classification": {"confirmedOrphan": {}}, "id": "x", )"
+                                                  R"("installStatus": "notInstalled", "locationType": ")") +
+                                QByteArray(row.label) +
+                                QByteArrayLiteral(R"(", "path": "/h/x", "sizeBytes": 4096}], )"
+                                                  R"("installedAppCount": 3, "mode": "orphansOnly", )"
+                                                  R"("scanDate": "2024-01-02T03:04:05Z", "scannedLocations": 8, )"
+                                                  R"("totalSize": 4096})");
+        const auto result = OrphanScanResult::fromJson(QJsonDocument::fromJson(text).object());
+        ASSERT_TRUE(result.has_value()) << row.label;
+        ASSERT_EQ(result->allLeftovers.size(), 1u);
+        EXPECT_EQ(result->allLeftovers[0].locationType, row.type) << row.label;
+        EXPECT_EQ(rawValue(row.type), QString::fromLatin1(row.label));
+    }
 }
 
 // ---- settings

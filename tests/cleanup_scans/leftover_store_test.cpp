@@ -18,7 +18,6 @@
 namespace tc {
 namespace {
 
-using L = LeftoverLocationType;
 using test::pumpUntil;
 using test::writeBytes;
 constexpr qint64 MiB = 1048576;
@@ -38,25 +37,31 @@ protected:
     QStringList fdaReasons;
 
     QString home() const { return dir.file("home"); }
-    QString lib(L location, const QString& name) const { return leftoverLocationPath(location, home()) + "/" + name; }
+    QString at(const QString& relative) const { return home() + "/" + relative; }
 
+    // A Linux home: dpkg records "gone", "oldtool" and "editor" as removed, while "editor-core" is installed and
+    // every other package system readable. Left behind: gone's cache (safe), oldtool's data (to review) and
+    // editor's cache (a part of editor is still installed: never offered as safe).
     void SetUp() override
     {
         OrphanScannerEnvironment env;
-        env.home = home();
+        test::useLinuxFixtureHome(env, home(), dir.file("root"));
         env.workspace = &workspace;
         env.runner = &runner;
         env.trash = &trash;
         env.logger = &logger;
+        test::writeDpkgRecords(env, "Package: editor-core\nStatus: install ok installed\n",
+                               "2024-01-02 10:00:01 remove gone:amd64 1.0 <none>\n"
+                               "2024-01-02 10:00:02 purge oldtool:all 2.1 <none>\n"
+                               "2024-01-02 10:00:03 remove editor:amd64 3.0 <none>\n");
+        test::makePackageSystemsReadable(env);
         scanner = std::make_unique<OrphanScanner>(env);
-        WorkspaceApplication editor;
-        editor.bundleIdentifier = QStringLiteral("com.example.editor");
-        workspace.setRunningApplications({editor});
-        writeBytes(lib(L::caches, "com.gone.app"), QByteArray(3 * MiB, 'g'),
-                   QDateTime::currentDateTimeUtc().addDays(-60));
-        writeBytes(lib(L::logs, "com.old.tool.log"), QByteArray(2 * MiB, 'o'),
-                   QDateTime::currentDateTimeUtc().addDays(-60));
-        writeBytes(lib(L::caches, "com.example.editor.Helper"), QByteArray(8 * MiB, 'h'));
+        const QDateTime longAgo = QDateTime::currentDateTimeUtc().addDays(-60);
+        writeBytes(at(".cache/gone/thumbnails.db"), QByteArray(3 * MiB, 'g'), longAgo);
+        test::setModified(at(".cache/gone"), longAgo);
+        writeBytes(at(".local/share/oldtool/history"), QByteArray(2 * MiB, 'o'), longAgo);
+        test::setModified(at(".local/share/oldtool"), longAgo);
+        writeBytes(at(".cache/editor/index"), QByteArray(8 * MiB, 'h'));
     }
 
     std::unique_ptr<LeftoverStore> makeStore()
@@ -145,22 +150,22 @@ TEST_F(LeftoverStoreTest, ScanAppliesWritesAndOpensTheFirstSafeGroup)
     ASSERT_TRUE(test::waitDone(store->scanTask()));
 
     EXPECT_EQ(jobs->job(job.id)->state, JobState::completed);
-    EXPECT_EQ(jobs->job(job.id)->detail, std::optional<QString>("Checked 8 of 8 locations"));
+    EXPECT_EQ(jobs->job(job.id)->detail, std::optional<QString>("Checked 4 of 4 locations"));
     EXPECT_FALSE(store->isScanning());
     ASSERT_TRUE(store->scanResult().has_value());
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 3u);
-    EXPECT_EQ(store->expandedBundleIds(), QSet<QString>({"com.gone.app"}));
+    EXPECT_EQ(store->expandedBundleIds(), QSet<QString>({"gone"}));
     EXPECT_EQ(store->lastScanDate(), clock.now());
     EXPECT_EQ(store->lastScanText(), "just now");
 
     // Only the removed program's caches are safe; its other data is listed apart, to review, and never counted.
     QStringList visible;
     for (const auto& g : store->visibleLeftovers()) visible << g.bundleId;
-    EXPECT_EQ(visible, QStringList({"com.gone.app"}));
+    EXPECT_EQ(visible, QStringList({"gone"}));
     EXPECT_EQ(store->visibleTotalSize(), 3 * MiB);
     QStringList review;
     for (const auto& g : store->visibleProgramData()) review << g.bundleId;
-    EXPECT_EQ(review, QStringList({"com.old.tool"}));
+    EXPECT_EQ(review, QStringList({"oldtool"}));
     store->setMinimumSizeFilter(MinimumSizeFilter::mb5);
     EXPECT_FALSE(store->hasVisibleLeftovers());  // the 8 MiB helper group is never visible
 
@@ -170,7 +175,7 @@ TEST_F(LeftoverStoreTest, ScanAppliesWritesAndOpensTheFirstSafeGroup)
     }));
 
     // The user's extra excluded prefix reaches the scanner.
-    store->addExcludedPrefix("com.old.");
+    store->addExcludedPrefix("oldtool");
     scan(*store);
     EXPECT_EQ(store->scanResult()->allLeftovers.size(), 2u);
 }
@@ -335,7 +340,7 @@ TEST_F(LeftoverStoreTest, BusyScannerFailsTheJobAndKeepsTheResult)
 // Trash by its own bytes. Decoded with U+FFFD and encoded again it would name its neighbour.
 TEST_F(LeftoverStoreTest, ANameThatIsNotTextIsTrashedByItsOwnBytesAfterAReload)
 {
-    const QByteArray folder = QFile::encodeName(leftoverLocationPath(L::applicationSupport, home()));
+    const QByteArray folder = QFile::encodeName(at(".var/app"));
     const QByteArray odd = folder + "/com.removed.pl\xff"
                                     "ayer";
     const QByteArray neighbour = folder + "/com.removed.pl\xef\xbf\xbd"

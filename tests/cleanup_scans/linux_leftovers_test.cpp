@@ -103,7 +103,6 @@ protected:
     void SetUp() override
     {
         env.home = home();
-        env.libraryFolders = false;
         env.xdgDataFolder = at(".local/share");
         env.xdgConfigFolder = at(".config");
         env.xdgCacheFolder = at(".cache");

@@ -16,29 +16,20 @@ namespace {
 using L = LeftoverLocationType;
 using test::writeBytes;
 
-TEST(OrphanScannerNames, BundleIdsFromEntryNames)
+// A folder of ~/.var/app is judged only when its name is an application id: at least three pieces.
+TEST(OrphanScannerNames, ApplicationIdsFromFolderNames)
 {
     const struct {
         const char* name;
-        L location;
         std::optional<QString> id;
     } rows[] = {
-        {"com.example.app", L::applicationSupport, "com.example.app"},
-        {"example.app", L::caches, std::nullopt},
-        {"com.example.app.plist", L::preferences, "com.example.app"},
-        {"com.example.app.plist.bak", L::preferences, std::nullopt},
-        {"example.app.plist", L::preferences, std::nullopt},
-        {"com.example.app.savedState", L::savedState, "com.example.app"},
-        {"example.app.savedState", L::savedState, std::nullopt},
-        {"com.example.app.binarycookies", L::httpStorages, "com.example.app"},
-        {"com.example.app", L::httpStorages, "com.example.app"},
-        {"com.example.app.log", L::logs, "com.example.app"},
-        {"com.logitech.hub.log", L::logs, "com.logitech.hub"},  // a ".log" inside the id stays
-        {"com.example.app", L::logs, "com.example.app"},
-        {"example.log", L::logs, std::nullopt},
-        {"com.example.app.crash", L::crashReporter, std::nullopt},
+        {"com.example.app", "com.example.app"},
+        {"org.gnome.TextEditor.Devel", "org.gnome.TextEditor.Devel"},
+        {"com.logitech.hub.log", "com.logitech.hub.log"},  // no piece of the name is taken off
+        {"example.app", std::nullopt},
+        {"example", std::nullopt},
     };
-    for (const auto& row : rows) EXPECT_EQ(OrphanScanner::extractBundleId(row.name, row.location), row.id) << row.name;
+    for (const auto& row : rows) EXPECT_EQ(OrphanScanner::applicationIdOf(row.name), row.id) << row.name;
     EXPECT_EQ(OrphanScanner::helperAppSuffixes().size(), 33);
     EXPECT_TRUE(OrphanScanner::excludedPrefixes().contains("org.freedesktop."));
     EXPECT_TRUE(OrphanScanner::excludedPrefixes().filter("apple", Qt::CaseInsensitive).isEmpty());
@@ -51,6 +42,7 @@ WorkspaceApplication running(const char* id)
     return app;
 }
 
+// A Linux fixture home: the XDG folders, ~/.var/app and ~/snap below it, the package systems' records beside it.
 class OrphanScannerTest : public ::testing::Test {
 protected:
     test::TempDir dir;
@@ -59,29 +51,27 @@ protected:
     FakeWorkspace workspace;
     FakeCommandRunner runner;
     test::RecordingTrash trash{dir.file("trash")};
+    OrphanScannerEnvironment env;
     std::unique_ptr<OrphanScanner> scanner;
 
     QString home() const { return dir.file("home"); }
-    QString lib(L location, const QString& name) const { return leftoverLocationPath(location, home()) + "/" + name; }
+    QString at(const QString& relative) const { return home() + "/" + relative; }
 
     void SetUp() override
     {
-        OrphanScannerEnvironment env;
-        env.home = home();
-        env.packages.flatpakUserInstallation = dir.file("flatpak");
-        env.flatpakDataFolder = home() + "/.var/app";
+        test::useLinuxFixtureHome(env, home(), dir.file("root"));
         env.workspace = &workspace;
         env.runner = &runner;
         env.trash = &trash;
         env.logger = &logger;
         scanner = std::make_unique<OrphanScanner>(env);
-        QDir().mkpath(home() + "/Library");
+        QDir().mkpath(home());
     }
 };
 
 TEST_F(OrphanScannerTest, InstalledSetCountsBothSpellings)
 {
-    QDir().mkpath(dir.file("flatpak/app/org.flat.Live"));
+    test::makePackageSystemsReadable(env, {"org.flat.Live"});
     workspace.setRunningApplications({running("com.running.app"), running("com.vendor.Tool")});
     const QSet<QString> set = scanner->installedBundleIds();
     EXPECT_EQ(set, QSet<QString>({"com.vendor.tool", "com.vendor.Tool", "org.flat.live", "org.flat.Live",
@@ -90,31 +80,35 @@ TEST_F(OrphanScannerTest, InstalledSetCountsBothSpellings)
 
 TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
 {
-    QDir().mkpath(dir.file("flatpak/app/org.flat.Live"));
-    workspace.setRunningApplications({running("com.example.editor"), running("com.vendor.tool"),
-                                      running("com.ms.excel"), running("com.running.app")});
+    test::writeDpkgRecords(env, "Package: editor\nStatus: install ok installed\n",
+                           "2024-01-02 10:00:01 remove gone:amd64 1.0 <none>\n");
+    test::makePackageSystemsReadable(env, {"org.flat.Live"});
+    // com.example.album comes first among the vendor's programs: a helper is told by its suffix, not the vendor.
+    workspace.setRunningApplications({running("com.example.editor"), running("com.example.album"),
+                                      running("com.vendor.tool"), running("com.ms.excel"), running("com.running.app")});
 
     const QByteArray k2(2048, 'x');
-    writeBytes(lib(L::applicationSupport, "com.example.editor/data"), k2);
-    writeBytes(lib(L::applicationSupport, "com.gone.app/data"), k2);
-    runner.scriptProcess("/usr/bin/du", {"-sk", "--", lib(L::applicationSupport, "com.gone.app")},
-                         FakeCommandRunner::result("4\t" + lib(L::applicationSupport, "com.gone.app") + "\n"));
-    writeBytes(lib(L::preferences, "com.gone.app.plist"), k2);
-    writeBytes(lib(L::caches, "com.example.editor.Helper"), k2);
-    writeBytes(lib(L::caches, "com.example.editor.Sidecar"), k2);
-    writeBytes(lib(L::caches, "com.microsoft.word"), k2);
-    writeBytes(lib(L::caches, "COM.APPLE.Safari"), k2);
-    writeBytes(lib(L::caches, "com.apple.dt.Xcode"), k2);
-    writeBytes(lib(L::caches, "com.vendor.tool"), k2);
-    writeBytes(lib(L::caches, "com.running.app"), k2);
-    writeBytes(lib(L::caches, "com.small.thing"), QByteArray(1023, 'x'));
-    writeBytes(lib(L::caches, "com.exact.size"), QByteArray(1024, 'x'));
-    writeBytes(lib(L::caches, "org.mine.secret"), k2);
-    writeBytes(lib(L::crashReporter, "com.gone.app.crash"), k2);
-    writeBytes(home() + "/.var/app/org.flat.Live/data", k2);
-    writeBytes(home() + "/.var/app/io.other.Gone/data", k2);
-    writeBytes(home() + "/.var/app/org.freedesktop.Platform.GL.default/data", k2);  // a runtime, never an app
-    writeBytes(home() + "/.var/app/org.kde.Platform/data", k2);
+    writeBytes(at(".local/share/editor/data"), k2);  // dpkg: installed
+    writeBytes(at(".local/share/gone/data"), k2);    // dpkg: removed
+    runner.scriptProcess("/usr/bin/du", {"-sk", "--", at(".local/share/gone")},
+                         FakeCommandRunner::result("4\t" + at(".local/share/gone") + "\n"));
+    writeBytes(at(".config/gone/gonerc"), k2);
+    writeBytes(at(".cache/gone/thumbs"), k2);
+    writeBytes(at(".var/app/com.example.editor.Helper/data"), k2);
+    writeBytes(at(".var/app/com.example.editor.Sidecar/data"), k2);
+    writeBytes(at(".var/app/com.microsoft.word/data"), k2);
+    writeBytes(at(".var/app/ORG.FREEDESKTOP.Platform.GL.default/data"), k2);  // a runtime, whatever its case
+    writeBytes(at(".var/app/org.kde.Platform/data"), k2);
+    writeBytes(at(".var/app/com.vendor.tool/data"), k2);
+    writeBytes(at(".var/app/com.running.app/data"), k2);
+    writeBytes(at(".var/app/com.small.thing/data"), QByteArray(1023, 'x'));
+    writeBytes(at(".var/app/com.exact.size/data"), QByteArray(1024, 'x'));
+    writeBytes(at(".var/app/org.mine.secret/data"), k2);
+    writeBytes(at(".var/app/org.flat.Live/data"), k2);
+    writeBytes(at(".var/app/io.other.Gone/data"), k2);
+    // The folder's own date, not its content's, dates the item.
+    const QDateTime dated(QDate(2024, 3, 1), QTime(8, 30), Qt::UTC);
+    test::setModified(at(".var/app/io.other.Gone"), dated);
 
     std::vector<std::pair<int, int>> progress;
     OrphanScanExtras extras{{"org.mine."}, {".Sidecar"}};
@@ -125,47 +119,49 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
 
     std::map<QString, OrphanLeftover> byPath;
     for (const auto& l : r.allLeftovers) byPath[l.path] = l;
-    auto verdict = [&](const QString& path) -> std::optional<OrphanClassification> {
-        auto it = byPath.find(path);
+    auto verdict = [&](const QString& relative) -> std::optional<OrphanClassification> {
+        auto it = byPath.find(at(relative));
         if (it == byPath.end()) return std::nullopt;
         return it->second.classification;
     };
     using C = OrphanClassification;
-    EXPECT_EQ(verdict(lib(L::applicationSupport, "com.example.editor")), C::activeApp());
-    EXPECT_EQ(verdict(lib(L::applicationSupport, "com.gone.app")), C::confirmedOrphan());
-    EXPECT_EQ(byPath[lib(L::applicationSupport, "com.gone.app")].sizeBytes, 4096);        // du's KiB x 1024
-    EXPECT_EQ(byPath[lib(L::applicationSupport, "com.example.editor")].sizeBytes, 2048);  // fallback: st_size sum
-    EXPECT_EQ(verdict(lib(L::preferences, "com.gone.app.plist")), C::confirmedOrphan());
-    EXPECT_EQ(verdict(lib(L::caches, "com.example.editor.Helper")), C::helperOfInstalledApp("com.example.editor"));
-    EXPECT_EQ(verdict(lib(L::caches, "com.example.editor.Sidecar")), C::helperOfInstalledApp("com.example.editor"));
-    EXPECT_EQ(verdict(lib(L::caches, "com.microsoft.word")), C::helperOfInstalledApp("com.ms.excel"));
-    EXPECT_FALSE(verdict(lib(L::caches, "COM.APPLE.Safari")));
-    EXPECT_FALSE(verdict(lib(L::caches, "com.apple.dt.Xcode")));
-    EXPECT_FALSE(verdict(lib(L::caches, "org.mine.secret")));
-    EXPECT_EQ(verdict(lib(L::caches, "com.vendor.tool")), C::activeApp());
-    EXPECT_EQ(verdict(lib(L::caches, "com.running.app")), C::activeApp());
-    EXPECT_FALSE(verdict(lib(L::caches, "com.small.thing")));
-    EXPECT_EQ(verdict(lib(L::caches, "com.exact.size")), C::confirmedOrphan());
-    EXPECT_EQ(verdict(home() + "/.var/app/org.flat.Live"), C::activeApp());
-    EXPECT_EQ(verdict(home() + "/.var/app/io.other.Gone"), C::confirmedOrphan());
-    EXPECT_FALSE(verdict(home() + "/.var/app/org.freedesktop.Platform.GL.default"));
-    EXPECT_FALSE(verdict(home() + "/.var/app/org.kde.Platform"));
-    EXPECT_EQ(byPath[home() + "/.var/app/io.other.Gone"].locationType, L::containers);
-    for (const auto& l : r.allLeftovers) EXPECT_NE(l.locationType, L::crashReporter);
+    EXPECT_EQ(verdict(".local/share/editor"), C::activeApp());
+    EXPECT_EQ(verdict(".local/share/gone"), C::confirmedOrphan());
+    EXPECT_EQ(byPath[at(".local/share/gone")].sizeBytes, 4096);    // du's KiB x 1024
+    EXPECT_EQ(byPath[at(".local/share/editor")].sizeBytes, 2048);  // fallback: st_size sum
+    EXPECT_EQ(verdict(".config/gone"), C::confirmedOrphan());
+    EXPECT_EQ(verdict(".cache/gone"), C::confirmedOrphan());
+    EXPECT_EQ(verdict(".var/app/com.example.editor.Helper"), C::helperOfInstalledApp("com.example.editor"));
+    EXPECT_EQ(verdict(".var/app/com.example.editor.Sidecar"), C::helperOfInstalledApp("com.example.editor"));
+    EXPECT_EQ(verdict(".var/app/com.microsoft.word"), C::helperOfInstalledApp("com.ms.excel"));
+    EXPECT_FALSE(verdict(".var/app/ORG.FREEDESKTOP.Platform.GL.default"));
+    EXPECT_FALSE(verdict(".var/app/org.kde.Platform"));
+    EXPECT_FALSE(verdict(".var/app/org.mine.secret"));
+    EXPECT_EQ(verdict(".var/app/com.vendor.tool"), C::activeApp());
+    EXPECT_EQ(verdict(".var/app/com.running.app"), C::activeApp());
+    EXPECT_FALSE(verdict(".var/app/com.small.thing"));
+    EXPECT_EQ(verdict(".var/app/com.exact.size"), C::confirmedOrphan());
+    EXPECT_EQ(verdict(".var/app/org.flat.Live"), C::activeApp());
+    EXPECT_EQ(verdict(".var/app/io.other.Gone"), C::confirmedOrphan());
+    EXPECT_EQ(byPath[at(".var/app/io.other.Gone")].locationType, L::containers);
+    EXPECT_EQ(byPath[at(".var/app/io.other.Gone")].lastModified, dated);
 
-    const OrphanLeftover& gone = byPath[lib(L::applicationSupport, "com.gone.app")];
-    EXPECT_TRUE(gone.id.startsWith("Application Support-com.gone.app-"));
+    const OrphanLeftover& gone = byPath[at(".local/share/gone")];
+    EXPECT_TRUE(gone.id.startsWith("Application Support-gone-"));
+    EXPECT_EQ(gone.locationType, L::applicationSupport);
+    EXPECT_EQ(byPath[at(".config/gone")].locationType, L::preferences);
+    EXPECT_EQ(byPath[at(".cache/gone")].locationType, L::caches);
     EXPECT_EQ(gone.installStatus, AppInstallStatus::notInstalled);
     EXPECT_TRUE(gone.lastModified.has_value());
-    EXPECT_EQ(byPath[lib(L::caches, "com.example.editor.Helper")].installStatus, AppInstallStatus::notInstalled);
-    EXPECT_EQ(r.scannedLocations, 8);
-    EXPECT_EQ(r.installedAppCount, 6);
+    EXPECT_EQ(byPath[at(".var/app/com.example.editor.Helper")].installStatus, AppInstallStatus::notInstalled);
+    EXPECT_EQ(r.scannedLocations, 4);
+    EXPECT_EQ(r.installedAppCount, 7);
     qint64 total = 0;
     for (const auto& l : r.allLeftovers) total += l.sizeBytes;
     EXPECT_EQ(r.totalSize, total);
-    ASSERT_EQ(progress.size(), 8u);
-    EXPECT_EQ(progress.front(), std::make_pair(1, 8));
-    EXPECT_EQ(progress.back(), std::make_pair(8, 8));
+    ASSERT_EQ(progress.size(), 4u);
+    EXPECT_EQ(progress.front(), std::make_pair(1, 4));
+    EXPECT_EQ(progress.back(), std::make_pair(4, 4));
     EXPECT_EQ(runner.calls().front().timeout, std::optional<double>(15.0));
 
     // Without the user's additions the scan follows the built-in tables alone.
@@ -175,12 +171,12 @@ TEST_F(OrphanScannerTest, ClassifiesMeasuresAndReports)
     EXPECT_TRUE(sawSecret);
 }
 
-TEST_F(OrphanScannerTest, EmptyLibraryCancellationAndBusyScanner)
+TEST_F(OrphanScannerTest, EmptyHomeCancellationAndBusyScanner)
 {
     const OrphanScanResult empty = scanner->scanCore(LeftoverScanMode::allData, {}, {});
     EXPECT_TRUE(empty.allLeftovers.empty());
     EXPECT_EQ(empty.totalSize, 0);
-    EXPECT_EQ(empty.scannedLocations, 8);
+    EXPECT_EQ(empty.scannedLocations, 4);
     EXPECT_EQ(empty.mode, LeftoverScanMode::allData);
 
     ASSERT_TRUE(scanner->tryBeginScan());
@@ -203,17 +199,17 @@ TEST_F(OrphanScannerTest, EmptyLibraryCancellationAndBusyScanner)
     scanner->endScan();
     const auto ran = test::runTask(scanner->scan(LeftoverScanMode::orphansOnly, {}));
     ASSERT_TRUE(ran.has_value());
-    EXPECT_EQ(ran->scannedLocations, 8);
+    EXPECT_EQ(ran->scannedLocations, 4);
     EXPECT_FALSE(scanner->isScanning());
 }
 
 TEST_F(OrphanScannerTest, TrashCountsEachOutcome)
 {
-    writeBytes(lib(L::caches, "com.gone.app/x"), QByteArray(2048, 'x'));
+    writeBytes(at(".cache/gone/x"), QByteArray(2048, 'x'));
     OrphanLeftover there;
-    there.path = lib(L::caches, "com.gone.app");
+    there.path = at(".cache/gone");
     OrphanLeftover missing;
-    missing.path = lib(L::caches, "com.never.there");
+    missing.path = at(".cache/never-there");
     EXPECT_EQ(test::counts(scanner->trash({missing, there})), std::make_pair(1, 1));
     EXPECT_EQ(trash.moved(), QStringList({there.path}));
     EXPECT_EQ(test::counts(scanner->trash({})), std::make_pair(0, 0));

@@ -1,8 +1,9 @@
 #pragma once
 
 // Helpers of the duplicate and leftover tests: files with chosen bytes and dates, a Trash that records what it
-// was asked to move, and running a task to its end.
+// was asked to move, Linux fixture homes for the leftover scan, and running a task to its end.
 
+#include "cleanup/leftovers/orphan_scanner.h"
 #include "cleanup/model/trash_outcome.h"
 #include "platform/async_task.h"
 #include "platform/path_text.h"
@@ -47,6 +48,14 @@ inline void writeBytes(const QString& path, const QByteArray& bytes, std::option
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.setFileTime(*modified, QFileDevice::FileModificationTime));
     }
+}
+
+// A file's or folder's modification date, set without following a link.
+inline void setModified(const QString& path, const QDateTime& when)
+{
+    const timespec times[2] = {{time_t(when.toSecsSinceEpoch()), 0}, {time_t(when.toSecsSinceEpoch()), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString();
 }
 
 // A file by its path bytes (a name that is not UTF-8 cannot pass through QFile), with its folder made first.
@@ -96,6 +105,58 @@ private:
     QString folder_;
     QStringList moved_;
 };
+
+// Where a Linux program keeps each kind of leftover below `home`: the data, config and cache homes at their
+// defaults and Flatpak's per-application folders. The other kinds are only read from older reports: they have no
+// place here.
+inline QString leftoverFolder(LeftoverLocationType type, const QString& home)
+{
+    switch (type) {
+    case LeftoverLocationType::applicationSupport: return home + QStringLiteral("/.local/share");
+    case LeftoverLocationType::preferences: return home + QStringLiteral("/.config");
+    case LeftoverLocationType::caches: return home + QStringLiteral("/.cache");
+    case LeftoverLocationType::containers: return home + QStringLiteral("/.var/app");
+    default: ADD_FAILURE() << "no Linux place for " << rawValue(type).toStdString(); return {};
+    }
+}
+
+// A Linux fixture home for the leftover scan: the XDG folders at their defaults below `home`, ~/.var/app and ~/snap,
+// and the package systems' records below `root`. Nothing is written: every package system stays unreadable until a
+// test writes its records (writeDpkgRecords, makePackageSystemsReadable).
+inline void useLinuxFixtureHome(OrphanScannerEnvironment& env, const QString& home, const QString& root)
+{
+    env.home = home;
+    env.xdgDataFolder = home + QStringLiteral("/.local/share");
+    env.xdgConfigFolder = home + QStringLiteral("/.config");
+    env.xdgCacheFolder = home + QStringLiteral("/.cache");
+    env.flatpakDataFolder = home + QStringLiteral("/.var/app");
+    env.snapDataFolder = home + QStringLiteral("/snap");
+    env.packages = PackageSystemRoots{};
+    env.packages.dpkgStatus = root + QStringLiteral("/var/lib/dpkg/status");
+    env.packages.dpkgLogFolder = root + QStringLiteral("/var/log");
+    env.packages.snapMountFolder = root + QStringLiteral("/snap");
+    env.packages.snapdSnapsFolder = root + QStringLiteral("/var/lib/snapd/snaps");
+    env.packages.flatpakUserInstallation = root + QStringLiteral("/flatpak-user");
+    env.packages.flatpakSystemInstallation = root + QStringLiteral("/var/lib/flatpak");
+    env.packages.flatpakInstallationsConf = root + QStringLiteral("/etc/flatpak/installations.d");
+}
+
+// dpkg's installed list and its log, as dpkg writes them.
+inline void writeDpkgRecords(const OrphanScannerEnvironment& env, const QByteArray& status, const QByteArray& log)
+{
+    writeBytes(env.packages.dpkgStatus, status);
+    writeBytes(env.packages.dpkgLogFolder + QStringLiteral("/dpkg.log"), log);
+}
+
+// Every package system readable, with nothing installed or removed unless `installedFlatpaks` names applications.
+inline void makePackageSystemsReadable(const OrphanScannerEnvironment& env, const QStringList& installedFlatpaks = {})
+{
+    if (!QFile::exists(env.packages.dpkgStatus)) writeDpkgRecords(env, {}, {});
+    QDir().mkpath(env.packages.flatpakUserInstallation + QStringLiteral("/app"));
+    for (const QString& id : installedFlatpaks)
+        QDir().mkpath(env.packages.flatpakUserInstallation + QStringLiteral("/app/") + id);
+    QDir().mkpath(env.packages.snapdSnapsFolder);
+}
 
 template <class T> std::optional<T> runTask(Task<T> task, int timeoutMs = 20000)
 {

@@ -5,6 +5,7 @@
 // in a private mount namespace.
 
 #include "filter-extension/daemon/nft_table.h"
+#include "filter-extension/daemon/unified_cgroup.h"
 #include "filter-extension/rules/rules_reader.h"
 #include "platform/root_owned_path.h"
 #include "tests/support/fixture_root.h"
@@ -33,6 +34,10 @@ constexpr const char* kBlockPort7001 =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","port":7001,"createdAt":0}])";
 constexpr const char* kBlockTheHelper =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"filter_e2e_helper","createdAt":0}])";
+// The helper is blocked for port 7003 only: judged per flow, not at the call.
+constexpr const char* kBlockTheHelperOnPort7003 =
+    R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","appName":"filter_e2e_helper","port":7003,)"
+    R"("createdAt":0}])";
 constexpr const char* kBlockHostByName =
     R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","action":"block","host":"blocked.test","createdAt":0}])";
 constexpr const char* kBlockPort7003 =
@@ -54,6 +59,10 @@ mkdir /run/tesmircontrol-filter
 mount --bind "$3" /run/tesmircontrol-filter
 exec "$4"
 )";
+
+// The line the filter writes once its queue is bound and its table sends flows to it (an earlier line says how
+// many sockets "made before the filter started" it recorded, so the words alone do not tell).
+constexpr const char* kStartedLine = "filter started: queue ";
 
 struct ToolRun {
     int exitCode = -1;
@@ -289,7 +298,7 @@ protected:
         } else {
             daemon.start(QStringLiteral("/usr/sbin/ip"), arguments);
         }
-        ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true))
+        ASSERT_TRUE(waitForText(daemon, daemonLog, QString::fromLatin1(kStartedLine), 15000, true))
             << daemonLog.toStdString();
         kernelRecords = daemonLog.contains(QLatin1String("flows' programs come from the kernel's socket records"));
     }
@@ -329,7 +338,7 @@ protected:
                       QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                       QStringLiteral("/bin/sh"), QStringLiteral("-c"), QString::fromLatin1(kServiceScript),
                       QStringLiteral("service"), service, rulesFolder, runFolder, shippedProgram});
-        ASSERT_TRUE(waitForText(daemon, daemonLog, QStringLiteral("filter started"), 15000, true))
+        ASSERT_TRUE(waitForText(daemon, daemonLog, QString::fromLatin1(kStartedLine), 15000, true))
             << daemonLog.toStdString();
     }
 
@@ -824,6 +833,66 @@ TEST_F(FilterEndToEndTest, ABlockedProgramOnTheAddressesAndPortsOfAnAllowedFlowS
     }
 }
 
+// A flow's connection mark is a verdict for the holders judged, not for its addresses and ports: a program that
+// the rules block for one port only (judged per flow, by the queue) binds the local port of an allowed program's
+// UDP flow (SO_REUSEADDR) and sends to the same server: nothing arrives, whether the allowed program's socket is
+// closed or still open, by sendto or on a connected socket, IPv4 or IPv6.
+TEST_F(FilterEndToEndTest, AProgramJudgedPerFlowOnTheAddressesAndPortsOfAnAllowedFlowIsJudgedAgain)
+{
+    writeRules(kBlockTheHelperOnPort7003);
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    struct Row {
+        const char* name;
+        const char* address;
+        const char* localPort;
+        bool allowedHolds;  // the allowed program's socket stays open meanwhile
+        const char* kind;   // how the blocked program sends: udp (sendto) or udp-connected (send)
+    } rows[] = {
+        {"the allowed program's socket closed, sendto", "198.18.0.1", "40000", false, "udp"},
+        {"the allowed program's socket open, sendto", "198.18.0.1", "40001", true, "udp"},
+        {"the allowed program's socket closed, a connected socket", "198.18.0.1", "40002", false, "udp-connected"},
+        {"IPv6, the allowed program's socket open", "fd00::1", "40003", true, "udp"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString address = QString::fromLatin1(r.address);
+        const QStringList to{address, QStringLiteral("7003"), QString::fromLatin1(r.localPort)};
+        // The allowed program's flow: let through, and its connection marked so.
+        QString allowedSaid;
+        if (r.allowedHolds) {
+            extra.start(QStringLiteral("/usr/sbin/ip"),
+                        QStringList{QStringLiteral("netns"), QStringLiteral("exec"), client, other,
+                                    QStringLiteral("from-port"), QStringLiteral("udp")} +
+                            to + QStringList{QStringLiteral("1"), QStringLiteral("hold")});
+            ASSERT_TRUE(waitForText(extra, allowedSaid, QStringLiteral("sent "), 10000, false));
+        } else {
+            allowedSaid = inClient(QStringList{other, QStringLiteral("from-port"), QStringLiteral("udp")} + to +
+                                   QStringList{QStringLiteral("1")})
+                              .output;
+        }
+        EXPECT_TRUE(allowedSaid.contains(QLatin1String("sent 1 refused 0"))) << allowedSaid.toStdString();
+        EXPECT_TRUE(datagramsUpToMarker(address).contains(QLatin1String("datagram data from-port")));
+
+        // The program blocked for this port, from the same port to the same server.
+        const ToolRun blocked =
+            inClient(QStringList{helper, QStringLiteral("from-port"), QString::fromLatin1(r.kind)} + to +
+                     QStringList{QStringLiteral("100")});
+        // (A datagram the table drops fails with EPERM too: the output does not tell where it stopped.)
+        EXPECT_TRUE(blocked.output.contains(QLatin1String("sent "))) << blocked.output.toStdString();
+        const QString seen = datagramsUpToMarker(address);
+        EXPECT_FALSE(seen.contains(QLatin1String("datagram data from-port")))
+            << seen.count(QLatin1String("datagram data")) << " datagram(s) got through";
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → %1:7003").arg(address)))
+            << daemonLog.toStdString();
+        if (r.allowedHolds) {
+            extra.closeWriteChannel();
+            EXPECT_TRUE(extra.waitForFinished(5000));
+        }
+        daemonLog.clear();
+    }
+}
+
 // Where only program rules apply, an allowed program's new flows are judged in the kernel and pass without the
 // queue (their connection marked allowed by the table); a rule that needs the flow (a port) sends them through the
 // queue again.
@@ -967,12 +1036,85 @@ TEST_F(FilterEndToEndTest, AnotherProgramsPingPassesWhileAProgramIsBlocked)
             const ToolRun run = inClient(r.command);
             EXPECT_EQ(run.exitCode == 0, r.passes) << run.output.toStdString() << readDaemonLog().toStdString();
         }
-        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:0")))
-            << daemonLog.toStdString();
-        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → fd00::1:0"))) << daemonLog.toStdString();
+        if (kernelRecords) {
+            // Refused at the call: the kernel part marks the blocked program's sockets, the table drops their sends.
+            EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → sends of a ping or raw socket")))
+                << daemonLog.toStdString();
+        } else {
+            EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:0")))
+                << daemonLog.toStdString();
+            EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → fd00::1:0")))
+                << daemonLog.toStdString();
+        }
         daemon.terminate();
         ASSERT_TRUE(daemon.waitForFinished(10000));
         daemonLog.clear();
+    }
+}
+
+// A blocked program's ping and raw sockets' sends fail at the call (EPERM at once, as its connect() and UDP sends
+// do), IPv4 and IPv6, and the refusal is logged; another program's pass. A socket kept open follows the rules: one
+// made while its program was allowed fails once a rule blocks the program, and one made while it was blocked sends
+// once the rule is gone.
+TEST_F(FilterEndToEndTest, ABlockedProgramsPingAndRawSendsFailAtTheCall)
+{
+    writeRules(kBlockTheHelper);
+    startDaemon();
+    if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
+    ASSERT_EQ(inClient({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                        QStringLiteral("echo 0 2147483647 > /proc/sys/net/ipv4/ping_group_range")})
+                  .exitCode,
+              0);
+    const QString refused = QStringLiteral("failed %1").arg(QString::fromLocal8Bit(std::strerror(EPERM)));
+    struct Row {
+        const char* kind;  // the helper's icmp mode: a raw or a ping socket
+        const char* address;
+        bool told;  // the call fails (the kernel's IPv6 ping send drops the error of a dropped request: nothing leaves)
+    } rows[] = {{"raw", "198.18.0.1", true},
+                {"raw", "fd00::1", true},
+                {"ping", "198.18.0.1", true},
+                {"ping", "fd00::1", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.kind) + " " + r.address);
+        const QStringList args{QStringLiteral("icmp"), QString::fromLatin1(r.kind), QString::fromLatin1(r.address),
+                               QStringLiteral("2")};
+        const ToolRun blocked = inClient(QStringList{helper} + args);
+        EXPECT_TRUE(blocked.output.contains(r.told ? refused : QStringLiteral("no reply")))
+            << "refused at the call: " << blocked.output.toStdString();
+        EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → sends of a ping or raw socket")))
+            << daemonLog.toStdString();
+        const ToolRun passes = inClient(QStringList{other} + args);
+        EXPECT_EQ(passes.exitCode, 0) << passes.output.toStdString();
+        daemonLog.clear();
+    }
+
+    // Sockets kept open across a change of the rules.
+    struct Change {
+        const char* name;
+        const char* before;  // the rules when the socket is made
+        const char* after;   // the rules when it sends
+        bool passes;
+    } changes[] = {{"made while allowed, sent while blocked", kBlockPort7001, kBlockTheHelper, false},
+                   {"made while blocked, sent while allowed", kBlockTheHelper, kBlockPort7001, true}};
+    for (const Change& c : changes) {
+        for (const char* kind : {"raw", "ping"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind);
+            writeRules(c.before);
+            extra.start(QStringLiteral("/usr/sbin/ip"),
+                        {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("icmp"),
+                         QString::fromLatin1(kind), QStringLiteral("198.18.0.1"), QStringLiteral("2"),
+                         QStringLiteral("wait")});
+            QString said;
+            ASSERT_TRUE(waitForText(extra, said, QStringLiteral("made"), 10000, false)) << said.toStdString();
+            writeRules(c.after);
+            extra.write("\n");
+            ASSERT_TRUE(extra.waitForFinished(10000));
+            said += QString::fromUtf8(extra.readAllStandardOutput());
+            if (c.passes)
+                EXPECT_TRUE(said.contains(QLatin1String("echoed"))) << said.toStdString();
+            else
+                EXPECT_TRUE(said.contains(refused)) << said.toStdString();
+        }
     }
 }
 
@@ -983,7 +1125,8 @@ TEST_F(FilterEndToEndTest, TheKernelPartIsAttachedWithOrWithoutAUnifiedHierarchy
     writeRules(kBlockPort7001);
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
     ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
-    const bool machineHasOne = mounts.readAll().contains(" - cgroup2 ");
+    // By the filter's own rule: a cgroup2 mount of the hierarchy's root (a mount of a part of it does not count).
+    const bool machineHasOne = filter::unifiedCgroupMountPoint(mounts.readAll()).has_value();
     for (const bool viaNsenter : {false, true}) {
         SCOPED_TRACE(viaNsenter ? "the machine's mounts" : "no cgroup mounts");
         startDaemon(viaNsenter);
@@ -1021,6 +1164,10 @@ TEST_F(FilterEndToEndTest, TrafficWithinTheMachineNeverWaitsAndAKilledFilterFail
     seen.clear();
     ASSERT_TRUE(waitForText(own, seen, QStringLiteral("listening"), 10000, false));
     startDaemon();
+    // The filter is bound to its queue by the time it says it started: a flow queued now waits for it.
+    const ToolRun queues = inClient({QStringLiteral("/bin/cat"), QStringLiteral("/proc/net/netfilter/nfnetlink_queue")});
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("(^|\\n) *%1 ").arg(queue)).match(queues.output).hasMatch())
+        << queues.output.toStdString();
     ASSERT_EQ(kill(pid_t(daemon.processId()), SIGSTOP), 0);
 
     const Connect stalled = connectTo(7002, 2);
@@ -1107,6 +1254,38 @@ TEST_F(FilterEndToEndTest, TheServedUsersOwnDnsFloodLeavesAHostBlockRuleInForce)
     ASSERT_EQ(resolved.exitCode, 0) << resolved.output.toStdString();
     const Connect c = connectTo(7001, 2);
     EXPECT_FALSE(c.connected) << "the served user's flood kept the name from being learned: " << c.output.toStdString();
+}
+
+// The served user's question to the system's resolver waits for its answer while another program of the user floods
+// the resolver with 5,000 questions, each from a socket of its own: the flood turns over its own process's share of
+// the questions waiting, the waiting question is kept, its answer (which the server holds until 2,000 further
+// questions came) is learned and the host rule naming it holds. Before, the flood turned over the user's share.
+TEST_F(FilterEndToEndTest, AFloodFromOneProgramKeepsAnotherProgramsWaitingQuestion)
+{
+    extra.start(QStringLiteral("/usr/sbin/ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), server, helper, QStringLiteral("dns"),
+                 QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test"), QStringLiteral("198.18.0.1"),
+                 QStringLiteral("hold"), QStringLiteral("2000")});
+    QString seen;
+    ASSERT_TRUE(waitForText(extra, seen, QStringLiteral("listening"), 10000, false));
+    writeRules(kBlockHostByName);
+    startService();
+    if (!daemonLog.contains(QLatin1String("flows' programs come from the kernel's socket records")))
+        GTEST_SKIP() << "the kernel refused the filter's part here: questions count by their socket";
+    extra2.start(QStringLiteral("/usr/sbin/ip"),
+                 {QStringLiteral("netns"), QStringLiteral("exec"), client, helper, QStringLiteral("resolve"),
+                  QStringLiteral("198.18.0.1"), QStringLiteral("blocked.test"), QStringLiteral("20")});
+    QString resolved;
+    ASSERT_TRUE(waitForText(extra2, resolved, QStringLiteral("asked"), 10000, false)) << resolved.toStdString();
+    const ToolRun flood = inClient(
+        {helper, QStringLiteral("flood"), QStringLiteral("198.18.0.1"), QStringLiteral("5000"), QStringLiteral("each")});
+    ASSERT_EQ(flood.exitCode, 0) << flood.output.toStdString();
+    ASSERT_TRUE(extra2.waitForFinished(30000));
+    resolved += QString::fromUtf8(extra2.readAllStandardOutput());
+    ASSERT_TRUE(resolved.contains(QLatin1String("198.18.0.1"))) << resolved.toStdString();
+    const Connect c = connectTo(7001, 2);
+    EXPECT_FALSE(c.connected) << "the flood made the filter forget the question: " << c.output.toStdString()
+                              << readDaemonLog().toStdString();
 }
 
 // The shipped program in its service mode makes the table this kernel takes, says which, decides with it, and
@@ -1418,6 +1597,29 @@ TEST_F(FilterEndToEndTest, OnlyTheApplicationTheUserConfirmedAnswersTheFiltersQu
     const Connect c = connectAs(4242, 7002, 4);
     EXPECT_FALSE(c.connected) << "the confirmed application still decides: " << c.output.toStdString();
     EXPECT_TRUE(daemonLogged(QStringLiteral("registration as the decision channel refused"))) << daemonLog.toStdString();
+}
+
+// A registration the user does not confirm at the password prompt is told to the application (which shows it in
+// its firewall screen), before the registration's end; the next one, confirmed, is taken.
+TEST_F(FilterEndToEndTest, ARefusedRegistrationIsToldToTheApplication)
+{
+    if (const QString why = prepareOtherUsers(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    writeRules("[]");
+    startDaemon(false, daemonArguments(QStringLiteral("4242"), application));
+    userAnswers(false);
+    startDecider(QStringLiteral("allow"), asUser(4242), application);
+    ASSERT_TRUE(waitForText(decider, deciderOutput, QStringLiteral("ended"), 10000, false)) << deciderOutput.toStdString();
+    const qsizetype refused = deciderOutput.indexOf(QLatin1String("refused: the registration was not confirmed"));
+    EXPECT_GE(refused, 0) << deciderOutput.toStdString();
+    EXPECT_LT(refused, deciderOutput.indexOf(QLatin1String("ended"))) << "told before the end";
+
+    userAnswers(true);
+    startDecider(QStringLiteral("allow"), asUser(4242), application);
+    ASSERT_TRUE(daemonLogged(QStringLiteral("App registered as decision-maker"))) << daemonLog.toStdString();
+    EXPECT_TRUE(connectAs(4242, 7002, 5).connected);
+    EXPECT_TRUE(waitForText(decider, deciderOutput, QStringLiteral("question"), 3000, false))
+        << deciderOutput.toStdString();
+    EXPECT_FALSE(deciderOutput.contains(QLatin1String("refused"))) << deciderOutput.toStdString();
 }
 
 // A rules file the filter cannot trust (another user's) keeps the last good rules in force, said once, also

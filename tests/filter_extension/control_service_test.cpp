@@ -423,6 +423,11 @@ TEST_F(ControlServiceTest, LooseningChangesAndRegistrationsAreConfirmedForTheCon
     open.push_back(pair[0]);
     sendWith(connectControl(), registerMessage(), {pair[1]});
     ::close(pair[1]);
+    // Why, then the end.
+    const QByteArray refusal = answerOn(pair[0]);
+    EXPECT_TRUE(refusal.startsWith(R"({"error":"the registration was not confirmed: )") &&
+                refusal.endsWith(R"(","op":"registrationRefused"})"))
+        << refusal.constData();
     EXPECT_TRUE(hungUp(pair[0])) << "the refused registration's descriptor is closed";
     EXPECT_FALSE(service->hasDecisionMaker());
     EXPECT_TRUE(pumpUntil([&] { return linesWith("registration as the decision channel refused") == 1; }));

@@ -257,6 +257,48 @@ TEST_F(DnsNamesTest, AFloodOfUnansweredQuestionsNeverStopsALaterQuestionBeingLea
     EXPECT_EQ(names.pendingQuestionsOf(65534), 1u);
 }
 
+// A process's question waiting for its answer is kept while another process of the same user floods questions,
+// from one socket or a socket per question: the flood turns over its own process's share only, and the answer that
+// comes after the flood is learned. The process comes from the kernel part's records (here a fixed lookup).
+TEST_F(DnsNamesTest, AFloodFromOneProcessKeepsAnotherProcesssWaitingQuestion)
+{
+    const DnsNames::AskingProcess flooder{100, 1}, asker{200, 2};
+    for (const bool manySockets : {false, true}) {
+        SCOPED_TRACE(manySockets ? "a socket per question" : "one socket");
+        DnsNames fresh;
+        fresh.setServers({v4("10.0.0.1")});
+        fresh.setAskerLookup([&](const DnsNames::Exchange& e, std::optional<std::uint32_t>) {
+            return std::optional(e.clientPort == client.clientPort ? asker : flooder);
+        });
+        fresh.question(client, *parse(message(7, false, "blocked.example")), 1000, t0);
+        for (int i = 0; i < 5000; ++i)
+            fresh.question({v4("10.0.0.2"), v4("10.0.0.1"), std::uint16_t(manySockets ? 20000 + i : 20000), 53},
+                           *parse(message(i, false, "noanswer.example")), 1000, t0);
+        EXPECT_EQ(fresh.pendingQuestionsOf(1000, flooder),
+                  manySockets ? DnsNames::kMaxPendingPerProcess : DnsNames::kMaxPendingPerSocket);
+        EXPECT_EQ(fresh.pendingQuestionsOf(1000, asker), 1u);
+        fresh.answer(client,
+                     *parse(message(7, true, "blocked.example", {record(u16(0xc00c), 1, 600, v4Data("198.51.100.9"))})),
+                     t0);
+        EXPECT_EQ(fresh.namesOf(v4("198.51.100.9"), t0), QStringList{"blocked.example"});
+    }
+
+    // Many processes of one user, each under its own bound: the user's share is full, and the process with the
+    // most questions waiting gives up its oldest.
+    DnsNames many;
+    many.setServers({v4("10.0.0.1")});
+    many.setAskerLookup([&](const DnsNames::Exchange& e, std::optional<std::uint32_t>) {
+        return std::optional(e.clientPort == client.clientPort ? asker
+                                                               : DnsNames::AskingProcess{std::uint32_t(e.clientPort / 200), 1});
+    });
+    many.question(client, *parse(message(7, false, "blocked.example")), 1000, t0);
+    for (int i = 0; i < 5000; ++i)
+        many.question({v4("10.0.0.2"), v4("10.0.0.1"), std::uint16_t(20000 + i), 53},
+                      *parse(message(i, false, "noanswer.example")), 1000, t0);
+    EXPECT_EQ(many.pendingQuestionsOf(1000), DnsNames::kMaxPendingPerUid);
+    EXPECT_EQ(many.pendingQuestionsOf(1000, asker), 1u);
+}
+
 TEST(SystemResolversTest, NameserversOfResolvConfAndTheLocalResolversUpstream)
 {
     const QByteArray text = "# comment\nsearch example.com\nnameserver 10.0.0.1\nnameserver  fe80::1%eth0\n"

@@ -466,6 +466,8 @@ TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
         QStringLiteral("    type filter hook output priority 0; policy accept;"),
         QStringLiteral("    udp dport 53 log group 12"),
         QStringLiteral("    oif \"lo\" accept"),
+        QStringLiteral("    meta mark & 0x40000000 == 0x40000000 drop"),
+        QStringLiteral("    meta mark & 0x20000000 == 0x20000000 queue num 12 bypass"),
         QStringLiteral("    ct state new ct mark & 0x03000000 == 0 meta mark & 0x10000000 == 0x10000000 ct mark set ct "
                        "mark and 0xf0ffffff or 0x01000000"),
         QStringLiteral("    ct mark & 0x03000000 == 0x01000000 accept"),
@@ -485,6 +487,9 @@ TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
                        QStringLiteral(":TESMIRCONTROL-IN - [0:0]"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -p udp --dport 53 -j NFLOG --nflog-group 12"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -o lo -j RETURN"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -m mark --mark 0x40000000/0x40000000 -j DROP"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -m mark --mark 0x20000000/0x20000000 -j NFQUEUE "
+                                      "--queue-num 12 --queue-bypass"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -m conntrack --ctstate NEW -m connmark --mark "
                                       "0x00000000/0x03000000 -m mark --mark 0x10000000/0x10000000 -j CONNMARK "
                                       "--set-xmark 0x01000000/0x0f000000"),

@@ -221,6 +221,30 @@ TEST_F(FirewallTest, StartConnectsOnceAndOldConnectionsNeverClearNewState)
     EXPECT_TRUE(center.isRunning());
 }
 
+// The filter refused the registration (the user did not confirm it): the centre stops running and keeps why, the
+// manager says its status changed; the refusal of an older connection is ignored, and a new start clears it.
+TEST_F(FirewallTest, ARefusedRegistrationIsKeptForTheScreensUntilTheNextStart)
+{
+    auto m = manager();
+    int changes = 0;
+    QObject::connect(m.get(), &NetworkFilterManager::statusChanged, [&] { ++changes; });
+    m->setInteractive(true);
+    ASSERT_EQ(channel.connections.size(), 1u);
+    center.registrationRefused(1, QStringLiteral("the registration was not confirmed: dismissed"));
+    EXPECT_FALSE(center.isRunning());
+    EXPECT_EQ(m->interactiveRefusal(), "the registration was not confirmed: dismissed");
+    EXPECT_EQ(changes, 1);
+    center.connectionEnded(1);
+    EXPECT_EQ(m->interactiveRefusal(), "the registration was not confirmed: dismissed") << "the end keeps why";
+
+    center.start();  // connection 2: asked again
+    EXPECT_TRUE(m->interactiveRefusal().isEmpty());
+    EXPECT_EQ(changes, 2);
+    center.registrationRefused(1, QStringLiteral("late"));
+    EXPECT_TRUE(m->interactiveRefusal().isEmpty()) << "an older connection's refusal is ignored";
+    EXPECT_TRUE(center.isRunning());
+}
+
 TEST_F(FirewallTest, PromptTexts)
 {
     using C = FilterDecisionCenter;

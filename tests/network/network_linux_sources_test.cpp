@@ -30,7 +30,11 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <csignal>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tc {
@@ -101,6 +105,22 @@ std::array<int, 3> connectedPair(const char* serverIp, const char* clientIp)
     return {listener, client, ::accept(listener, nullptr, nullptr)};
 }
 
+// A peer namespace held by a sleeping process of our own (the caller kills it: its pid is returned), at
+// 198.18.1.2, joined by a veth pair to the calling thread's fresh namespace (198.18.1.1 and 198.18.1.3).
+QString makePeer(const std::function<QString(const QString&)>& sh)
+{
+    const QString peer = sh(QStringLiteral("unshare -n sleep 120 >/dev/null 2>&1 & echo $!")).trimmed();
+    if (peer.isEmpty()) return {};
+    QThread::msleep(200);
+    sh(QStringLiteral("ip link set lo up; ip link add tcva type veth peer name eth0 netns %1 &&"
+                      " ip addr add 198.18.1.1/24 dev tcva && ip addr add 198.18.1.3/24 dev tcva && ip link set tcva up")
+           .arg(peer));
+    sh(QStringLiteral(
+           "nsenter -t %1 -n sh -c 'ip link set lo up; ip addr add 198.18.1.2/24 dev eth0; ip link set eth0 up'")
+           .arg(peer));
+    return peer;
+}
+
 // A TCP exchange with a peer namespace over a veth pair is counted; exchanges that stay on the machine (over
 // 127.0.0.1, and between two of the machine's own addresses) are not, neither in the counters nor in the
 // connection list.
@@ -118,17 +138,8 @@ TEST(NetworkLinuxSourcesTest, OnlyTrafficThatLeavesTheMachineIsCounted)
         // Only lo, no default route: anything else means this is not our namespace.
         ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")),
                   QStringLiteral("1\n0\n"));
-        // A peer namespace held by a sleeping process of our own (killed at the end), at 198.18.1.2.
-        peer = sh(QStringLiteral("unshare -n sleep 120 >/dev/null 2>&1 & echo $!")).trimmed();
+        peer = makePeer(sh);
         ASSERT_FALSE(peer.isEmpty());
-        QThread::msleep(200);
-        sh(QStringLiteral(
-               "ip link set lo up; ip link add tcva type veth peer name eth0 netns %1 &&"
-               " ip addr add 198.18.1.1/24 dev tcva && ip addr add 198.18.1.3/24 dev tcva && ip link set tcva up")
-               .arg(peer));
-        sh(QStringLiteral(
-               "nsenter -t %1 -n sh -c 'ip link set lo up; ip addr add 198.18.1.2/24 dev eth0; ip link set eth0 up'")
-               .arg(peer));
 
         // The peer's server runs on a thread that joins the peer namespace.
         std::promise<quint16> port;
@@ -201,6 +212,106 @@ TEST(NetworkLinuxSourcesTest, OnlyTrafficThatLeavesTheMachineIsCounted)
         interfaces.sort();
         EXPECT_EQ(interfaces, (QStringList{QStringLiteral("tcva=198.18.1.1"), QStringLiteral("tcva=198.18.1.3")}));
     });
+    if (!peer.isEmpty()) runNetworkShell(QStringLiteral("kill %1").arg(peer), std::nullopt, 5.0, logger);
+    if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
+}
+
+// One socket shared by two processes: its maker uploads to a peer namespace while a child it started holds the
+// socket too (inherited, the child running another program). The upload counts once, for the maker; both are told
+// the socket is shared.
+TEST(NetworkLinuxSourcesTest, ASocketSharedByTwoProcessesCountsItsUploadOnceForItsMaker)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/ip")) || !QFileInfo::exists(QStringLiteral("/usr/bin/nsenter")))
+        GTEST_SKIP() << "ip and nsenter are needed";
+    constexpr std::size_t kUpload = 4'000'000;
+    ManualClock clock;
+    TesmirLogger logger(QString(), clock);
+    QString peer;
+    pid_t child = -1;
+    const QString skip = inFreshNamespace([&] {
+        auto sh = [&](const QString& line) {
+            return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString());
+        };
+        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")),
+                  QStringLiteral("1\n0\n"));
+        peer = makePeer(sh);
+        ASSERT_FALSE(peer.isEmpty());
+
+        // The peer's server takes the whole upload, then keeps the connection until the counters are read.
+        std::promise<quint16> port;
+        std::promise<void> received, done;
+        std::thread server([&] {
+            const int ns =
+                ::open(QStringLiteral("/proc/%1/ns/net").arg(peer).toLatin1().constData(), O_RDONLY | O_CLOEXEC);
+            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
+                port.set_value(0);
+                return;
+            }
+            ::close(ns);
+            SocketFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            sockaddr_in at = address("198.18.1.2", 0);
+            ::bind(listener.get(), reinterpret_cast<sockaddr*>(&at), sizeof at);
+            ::listen(listener.get(), 1);
+            socklen_t length = sizeof at;
+            ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&at), &length);
+            port.set_value(ntohs(at.sin_port));
+            SocketFd accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            std::vector<char> buffer(kUpload);
+            ::recv(accepted.get(), buffer.data(), kUpload, MSG_WAITALL);
+            received.set_value();
+            done.get_future().wait();
+        });
+        const quint16 serverPort = port.get_future().get();
+        ASSERT_NE(serverPort, 0);
+
+        // The maker's socket, inherited by a child that runs sleep.
+        SocketFd shared(::socket(AF_INET, SOCK_STREAM, 0));
+        sockaddr_in to = address("198.18.1.2", serverPort);
+        ASSERT_EQ(::connect(shared.get(), reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        child = ::fork();
+        if (child == 0) {
+            ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        // Until the child runs sleep (its own executable, holding the socket).
+        const QString childExe = QStringLiteral("/proc/%1/exe").arg(child);
+        for (int i = 0; i < 500 && !QFileInfo(childExe).symLinkTarget().endsWith(QLatin1String("/sleep")); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(QFileInfo(childExe).symLinkTarget().endsWith(QLatin1String("/sleep")));
+
+        std::vector<char> upload(kUpload);
+        ASSERT_EQ(::send(shared.get(), upload.data(), kUpload, 0), ssize_t(kUpload));
+        received.get_future().wait();
+        // Every byte acknowledged: the sender's queue is empty.
+        for (int i = 0; i < 500; ++i) {
+            int queued = 0;
+            if (::ioctl(shared.get(), TIOCOUTQ, &queued) == 0 && queued == 0) break;
+            QThread::msleep(10);
+        }
+
+        LinuxConnectionSource source;
+        const auto counters = source.sampleProcessBytes();
+        done.set_value();
+        server.join();
+
+        const qint32 self = qint32(::getpid());
+        ASSERT_TRUE(counters.count(self));
+        ASSERT_TRUE(counters.count(child)) << "the child holding the socket is listed";
+        EXPECT_GE(counters.at(self).bytesOut, qint64(kUpload));
+        EXPECT_LT(counters.at(self).bytesOut, qint64(2 * kUpload));
+        EXPECT_EQ(counters.at(child).bytesOut, 0) << "counted for its maker only";
+        EXPECT_EQ(counters.at(child).name, QStringLiteral("sleep"));
+        EXPECT_EQ(counters.at(self).sharedSockets, 1);
+        EXPECT_EQ(counters.at(child).sharedSockets, 1);
+        qint64 total = 0;
+        for (const auto& [pid, bytes] : counters) total += bytes.bytesOut;
+        EXPECT_LT(total, qint64(2 * kUpload)) << "the upload counted once";
+    });
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
     if (!peer.isEmpty()) runNetworkShell(QStringLiteral("kill %1").arg(peer), std::nullopt, 5.0, logger);
     if (!skip.isEmpty()) GTEST_SKIP() << skip.toStdString();
 }

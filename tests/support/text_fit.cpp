@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <optional>
 
@@ -20,6 +21,32 @@ QString describe(const QWidget* w, const QString& text)
 }
 
 double longestWord(const QFontMetricsF& fm, const QString& text) { return longestUnbreakableRun(text, fm); }
+
+int linesAt(const QString& text, const QFont& font, int width, QTextOption::WrapMode wrap)
+{
+    int lines = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(wrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+// True when the lines at `width` break inside a word (or, in a script without spaces, between two characters a
+// line may not break between): a word wider, as laid out, than the room.
+bool breaksInsideAWord(const QString& text, const QFont& font, int width)
+{
+    return linesAt(text, font, width, QTextOption::WrapAtWordBoundaryOrAnywhere) >
+           linesAt(text, font, width, QTextOption::WordWrap);
+}
 
 std::optional<QString> labelCut(const QLabel* label)
 {
@@ -36,6 +63,7 @@ std::optional<QString> labelCut(const QLabel* label)
     const QFontMetricsF fm(label->font());
     if (label->wordWrap()) {
         if (longestWord(fm, text) > room + 1) return describe(label, text);
+        if (breaksInsideAWord(text, label->font(), room)) return describe(label, text);
         if (label->hasHeightForWidth() && label->height() + 1 < label->heightForWidth(label->width()))
             return describe(label, text);
         return std::nullopt;
@@ -63,6 +91,7 @@ std::optional<QString> dsTextCut(const DSText* text)
         elided = longestWord(fm, shown) > width + 1;
     }
     if (elided) return text->toolTip().isEmpty() ? std::optional(describe(text, shown)) : std::nullopt;
+    if (text->maxLines() != 1 && breaksInsideAWord(shown, text->textFont(), width)) return describe(text, shown);
     if (text->height() + 1 < text->heightForWidth(width)) return describe(text, shown);
     return std::nullopt;
 }

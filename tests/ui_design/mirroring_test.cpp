@@ -9,11 +9,12 @@
 #include "ui/design/safety.h"
 #include "ui/design/style/appearance.h"
 #include "ui/design/switch_control.h"
+#include "tests/support/mirror_check.h"
+#include "ui/design/painting.h"
 
-#include <QImage>
+#include <QPainter>
 
 #include <functional>
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -26,40 +27,16 @@ struct MirrorCase {
     QSize size;  // wider than the content so that the leading edge shows
 };
 
-// The picture as ink: how far each pixel is from the corner's colour, shrunk so that a glyph run and
-// its mirror image (whose letters are not mirrored) land on the same cells.
-std::vector<double> inkCells(const QImage& shot, bool flip)
-{
-    const QImage img = (flip ? shot.mirrored(true, false) : shot).convertToFormat(QImage::Format_RGB32);
-    const QRgb corner = img.pixel(0, 0);
-    const int cell = 6;
-    const int cw = (img.width() + cell - 1) / cell, ch = (img.height() + cell - 1) / cell;
-    std::vector<double> cells(std::size_t(cw * ch), 0.0);
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb c = img.pixel(x, y);
-            const double d = std::abs(qRed(c) - qRed(corner)) + std::abs(qGreen(c) - qGreen(corner)) +
-                             std::abs(qBlue(c) - qBlue(corner));
-            cells[std::size_t((y / cell) * cw + x / cell)] += d;
-        }
-    return cells;
-}
-
-double distance(const std::vector<double>& a, const std::vector<double>& b)
-{
-    double sum = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
-    return sum;
-}
-
-QImage render(const MirrorCase& c, Qt::LayoutDirection direction)
-{
-    std::unique_ptr<QWidget> w(c.make());
-    w->setLayoutDirection(direction);
-    w->setFixedSize(c.size);
-    w->ensurePolished();
-    return w->grab().toImage();
-}
+// A widget whose own painter draws a pointing symbol, as screens' painters do, without telling the painter the
+// layout direction.
+class PaintedChevron : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawSymbol(p, QStringLiteral("chevron.right"), QRectF(rect()), 40, Qt::black);
+    }
+};
 
 class MirroredPainting : public ::testing::TestWithParam<MirrorCase> {
 protected:
@@ -69,16 +46,13 @@ protected:
 TEST_P(MirroredPainting, RightToLeftIsTheLeftToRightPictureFlipped)
 {
     const MirrorCase& c = GetParam();
-    const QImage ltr = render(c, Qt::LeftToRight);
-    const QImage rtl = render(c, Qt::RightToLeft);
+    const QImage ltr = test::renderInDirection(c.make, c.size, Qt::LeftToRight);
+    const QImage rtl = test::renderInDirection(c.make, c.size, Qt::RightToLeft);
     ASSERT_EQ(ltr.size(), rtl.size());
-    const auto ltrInk = inkCells(ltr, false);
-    const auto flippedInk = inkCells(ltr, true);
-    const auto rtlInk = inkCells(rtl, false);
+    const test::MirrorDistances d = test::mirrorDistances(ltr, rtl);
     // The case means something only if its left-to-right picture is lopsided.
-    ASSERT_GT(distance(ltrInk, flippedInk), 0.0) << c.name << " paints a symmetric picture";
-    EXPECT_LT(distance(rtlInk, flippedInk), 0.5 * distance(rtlInk, ltrInk))
-        << c.name << " does not mirror in a right-to-left layout";
+    ASSERT_GT(d.ltrToItsMirror, 0.0) << c.name << " paints a symmetric picture";
+    EXPECT_LT(d.rtlToMirror, 0.5 * d.rtlToLtr) << c.name << " does not mirror in a right-to-left layout";
 }
 
 const MirrorCase kCases[] = {
@@ -108,6 +82,7 @@ const MirrorCase kCases[] = {
      [] { return new DSSegmentedControl({QStringLiteral("Day"), QStringLiteral("Week")}, 0); }, QSize(160, 28)},
     {"chevron",
      [] { return new DSSymbol(QStringLiteral("chevron.right"), 40, token(&DSColors::textPrimary)); }, QSize(48, 48)},
+    {"chevron painted by a widget", [] { return new PaintedChevron; }, QSize(48, 48)},
 };
 
 INSTANTIATE_TEST_SUITE_P(DesignWidgets, MirroredPainting, ::testing::ValuesIn(kCases),

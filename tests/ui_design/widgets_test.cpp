@@ -573,5 +573,55 @@ TEST_F(DesignWidgets, TextLineLimits)
     EXPECT_EQ(upper.text(), QStringLiteral("Malware Protection"));
 }
 
+// A text asks for the room its words take as the lines lay them out: in a joined script (Arabic) that is more than
+// the font metrics measure, and a word given only that much broke in two.
+TEST_F(DesignWidgets, TextAsksForTheRoomItsWordsTakeLaidOut)
+{
+    for (const char* words : {"الرفع", "التنزيل", "Upload"}) {
+        DSText text(QString::fromUtf8(words), DSFont::caption(), token(&DSColors::textSecondary));
+        EXPECT_EQ(text.lineCountForWidth(text.sizeHint().width()), 1) << words;
+        EXPECT_EQ(text.lineCountForWidth(text.minimumSizeHint().width()), 1) << words;
+    }
+}
+
+// A text its line limit cuts short carries the whole text as its tooltip, for as long as it is cut; a tooltip of
+// its own stays.
+TEST_F(DesignWidgets, TextCutShortCarriesItsWholeTextAsTooltip)
+{
+    const QString words = QStringLiteral("Temporary data that applications make again when they need it");
+    struct Case {
+        const char* name;
+        int maxLines;
+        int width;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"one line, narrow", 1, 80, true},
+        {"one line, wide", 1, 900, false},
+        {"two lines, narrow", 2, 80, true},
+        {"two lines, room for both", 2, 260, false},
+        {"no limit, narrow", 0, 80, false},
+    };
+    for (const Case& c : cases) {
+        DSText text(words, DSFont::small(), token(&DSColors::textSecondary));
+        text.setMaxLines(c.maxLines);
+        text.resize(c.width, 40);
+        text.show();
+        EXPECT_EQ(text.toolTip().toStdString(), (c.cut ? words : QString()).toStdString()) << c.name;
+    }
+    DSText text(words, DSFont::small(), token(&DSColors::textSecondary));
+    text.setMaxLines(1);
+    text.resize(80, 20);
+    text.show();
+    text.resize(900, 20);
+    EXPECT_EQ(text.toolTip(), QString()) << "widened: no longer cut";
+    text.resize(80, 20);
+    text.setText(QStringLiteral("Caches of the package managers of JavaScript development"));
+    EXPECT_EQ(text.toolTip(), QStringLiteral("Caches of the package managers of JavaScript development")) << "new text";
+    text.setToolTip(QStringLiteral("Own"));
+    text.resize(60, 20);
+    EXPECT_EQ(text.toolTip(), QStringLiteral("Own"));
+}
+
 }  // namespace
 }  // namespace tc

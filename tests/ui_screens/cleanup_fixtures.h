@@ -40,8 +40,10 @@ struct CleanupWorld {
 
     CleanupWorld()
     {
+        // A Linux home whose package systems can all be read and record nothing installed or removed.
         OrphanScannerEnvironment env;
-        env.home = home();
+        useLinuxFixtureHome(env, home(), dir.file(QStringLiteral("root")));
+        makePackageSystemsReadable(env);
         env.runner = &runner;
         env.trash = &trash;
         env.logger = &logger;

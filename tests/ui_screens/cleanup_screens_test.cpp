@@ -45,7 +45,7 @@ protected:
         return e;
     }
 
-    // A stored leftover result: one orphan group of two cache items in the temporary Library.
+    // A stored leftover result: one orphan group of two cache items in the temporary home's cache folder.
     std::vector<OrphanLeftover> storeLeftovers(bool withSettings = false)
     {
         std::vector<OrphanLeftover> items;
@@ -57,7 +57,7 @@ protected:
             OrphanLeftover l;
             l.bundleId = QStringLiteral("com.gone.viewer");
             l.path = l.id =
-                leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + QString::fromLatin1(f.name);
+                test::leftoverFolder(L::caches, cleanup.home()) + QLatin1Char('/') + QString::fromLatin1(f.name);
             l.sizeBytes = f.size;
             l.locationType = L::caches;
             l.lastModified = cleanup.clock.now().addDays(-100);
@@ -67,7 +67,7 @@ protected:
         if (withSettings) {  // the application's own settings, to act on by hand
             OrphanLeftover l;
             l.bundleId = QStringLiteral("com.gone.viewer");
-            l.path = l.id = leftoverLocationPath(L::preferences, cleanup.home()) + QStringLiteral("/com.gone.viewer");
+            l.path = l.id = test::leftoverFolder(L::preferences, cleanup.home()) + QStringLiteral("/com.gone.viewer");
             l.sizeBytes = 3 * MiB;
             l.locationType = L::preferences;
             l.lastModified = cleanup.clock.now().addDays(-100);
@@ -606,7 +606,7 @@ TEST_F(CleanupScreensTest, TenThousandLeftoverGroupsBuildOnlyTheRowsInView)
     for (int i = 0; i < kLongResult; ++i) {
         OrphanLeftover l;
         l.bundleId = QStringLiteral("com.gone.app%1").arg(i, 5, 10, QLatin1Char('0'));
-        l.path = l.id = leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + l.bundleId;
+        l.path = l.id = test::leftoverFolder(L::caches, cleanup.home()) + QLatin1Char('/') + l.bundleId;
         l.sizeBytes = 20 * MiB;
         l.locationType = L::caches;
         l.lastModified = cleanup.clock.now().addDays(-100);
@@ -626,7 +626,7 @@ TEST_F(CleanupScreensTest, TenThousandLeftoverGroupsBuildOnlyTheRowsInView)
     EXPECT_LT(rows->builtRowCount(), 100);
 
     const QString lastId = QStringLiteral("com.gone.app09999");
-    const QString lastPath = leftoverLocationPath(L::caches, cleanup.home()) + QLatin1Char('/') + lastId;
+    const QString lastPath = test::leftoverFolder(L::caches, cleanup.home()) + QLatin1Char('/') + lastId;
     ASSERT_TRUE(scrollToEndUntil(view, [&] { return view.groupRow(lastId) != nullptr; }));
     EXPECT_LT(rows->builtRowCount(), 100);
     if (!view.groupRow(lastId)->isExpanded()) view.groupRow(lastId)->chevron()->click();

@@ -32,7 +32,7 @@ OrphanScanResult leftoverFixture(const QString& home, const QDateTime& now)
     auto add = [&](const char* bundle, L loc, qint64 size, int daysAgo, OrphanClassification c) {
         OrphanLeftover l;
         l.bundleId = QString::fromLatin1(bundle);
-        l.path = l.id = leftoverLocationPath(loc, home) + QLatin1Char('/') + l.bundleId;
+        l.path = l.id = test::leftoverFolder(loc, home) + QLatin1Char('/') + l.bundleId;
         l.sizeBytes = size;
         l.locationType = loc;
         l.lastModified = now.addDays(-daysAgo);
@@ -40,14 +40,14 @@ OrphanScanResult leftoverFixture(const QString& home, const QDateTime& now)
         r.allLeftovers.push_back(l);
         r.totalSize += size;
     };
-    add("com.gone.viewer", L::caches, 240 * MiB, 400, OrphanClassification::confirmedOrphan());
-    add("com.gone.viewer", L::applicationSupport, 80 * MiB, 400, OrphanClassification::confirmedOrphan());
-    add("com.gone.viewer", L::preferences, 12 * MiB, 400, OrphanClassification::confirmedOrphan());
-    add("org.oldtool.app", L::logs, 56 * MiB, 12, OrphanClassification::confirmedOrphan());
-    add("net.sketchpad.mac", L::containers, 31 * MiB, 75, OrphanClassification::confirmedOrphan());
+    add("viewer", L::caches, 240 * MiB, 400, OrphanClassification::confirmedOrphan());
+    add("viewer", L::applicationSupport, 80 * MiB, 400, OrphanClassification::confirmedOrphan());
+    add("viewer", L::preferences, 12 * MiB, 400, OrphanClassification::confirmedOrphan());
+    add("oldtool", L::caches, 56 * MiB, 12, OrphanClassification::confirmedOrphan());
+    add("net.sketchpad.Sketchpad", L::containers, 31 * MiB, 75, OrphanClassification::confirmedOrphan());
     r.scanDate = now.addSecs(-2 * 3600);
     r.installedAppCount = 42;
-    r.scannedLocations = 8;
+    r.scannedLocations = 4;
     return r;
 }
 
@@ -142,11 +142,11 @@ TEST(CleanupScreenshots, RenderLeftoversAndDuplicates)
             AppLeftoversView view(env);
             view.resize(900, 1400);
             view.show();
-            cw.leftovers->toggleExpanded(QStringLiteral("com.gone.viewer"));
+            cw.leftovers->toggleExpanded(QStringLiteral("viewer"));
             test::pumpUntil([&] { return !view.refreshPending(); });
             save(&view, dir, "leftovers-expanded" + sfx);
             for (const auto& g : cw.leftovers->visibleLeftovers())
-                if (g.bundleId == QStringLiteral("com.gone.viewer")) cw.leftovers->toggleSelection(g.items.front());
+                if (g.bundleId == QStringLiteral("viewer")) cw.leftovers->toggleSelection(g.items.front());
             test::pumpUntil([&] { return !view.refreshPending(); });
             save(&view, dir, "leftovers-selection" + sfx);
             view.deleteButton()->click();

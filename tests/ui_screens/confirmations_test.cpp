@@ -73,7 +73,7 @@ struct CleanupScene : Scene {
     {
         OrphanLeftover l;
         l.bundleId = QStringLiteral("com.gone.viewer");
-        l.path = l.id = leftoverLocationPath(location, cleanup.home()) + "/com.gone.viewer";
+        l.path = l.id = test::leftoverFolder(location, cleanup.home()) + "/com.gone.viewer";
         l.sizeBytes = 20 * MiB;
         l.locationType = location;
         l.lastModified = cleanup.clock.now().addDays(-100);

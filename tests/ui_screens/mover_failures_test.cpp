@@ -130,21 +130,33 @@ MoverRun growth()
     return run;
 }
 
-MoverRun breakdown()
-{
+// A saved storage report whose one top folder (`Projects/old-build`, of `size` bytes) the breakdown offers.
+struct BreakdownWorld {
+    explicit BreakdownWorld(qint64 size) : saved(savedReport(folder, size))
+    {
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(test::pumpUntil([&] { return store.isLoaded(); }));
+        EXPECT_EQ(store.report() ? store.report()->topFolders.size() : 0, size_t(1));
+    }
+    static DiskUsageReport savedReport(const QString& folder, qint64 size)
+    {
+        DiskUsageReport r;
+        r.totalBytes = 10'000'000'000;
+        r.freeBytes = 2'000'000'000;
+        r.scannedBytes = 6'000'000'000;
+        r.topFolders.push_back({folder, QStringLiteral("old-build"), size, true, DiskCategory::developer});
+        r.finishedAt = QDateTime::currentDateTimeUtc();
+        return r;
+    }
+
     test::StorageWorld world;
     const QString folder = world.makeFolder(QStringLiteral("Projects/old-build"));
-    world.trash->refuse = true;
-    ReportsFolder reports(world.dir.path() + QStringLiteral("/reports"));
+    ReportsFolder reports{world.dir.path() + QStringLiteral("/reports")};
     DiskUsageReport saved;
-    saved.totalBytes = 10'000'000'000;
-    saved.freeBytes = 2'000'000'000;
-    saved.scannedBytes = 6'000'000'000;
-    saved.topFolders.push_back({folder, QStringLiteral("old-build"), 1'000'000'000, true, DiskCategory::developer});
-    saved.finishedAt = QDateTime::currentDateTimeUtc();
-    EXPECT_TRUE(reports.write(reports.fileURL(QStringLiteral("storage")), saved.toJson()));
+    // Written before the store below is made, so that it loads this report.
+    bool written = reports.write(reports.fileURL(QStringLiteral("storage")), saved.toJson());
     test::GrantedGate gate;
-    DiskUsageStore store(DiskUsageStore::Dependencies{world.jobs.get(),
+    DiskUsageStore store{DiskUsageStore::Dependencies{world.jobs.get(),
                                                       &gate,
                                                       reports,
                                                       world.home,
@@ -152,14 +164,19 @@ MoverRun breakdown()
                                                           return VolumeSpace{1000, 0, 1000};
                                                       },
                                                       {},
-                                                      [](const QString& k) { return k; }});
-    EXPECT_TRUE(test::pumpUntil([&] { return store.isLoaded(); }));
-    StorageBreakdownView view(
-        BreakdownServices{&store, &gate, world.trash.get(), nullptr, world.home, world.jobs.get()});
-    view.requestTrash(saved.topFolders.front());
-    view.confirmTrash();
-    EXPECT_TRUE(test::pumpUntil([&] { return view.pendingMoves() == 0; }));
-    return {finishedCleanupJob(*world.jobs), QStringLiteral("old-build"),
+                                                      [](const QString& k) { return k; }}};
+    StorageBreakdownView view{BreakdownServices{&store, &gate, world.trash.get(), nullptr, world.home,
+                                                world.jobs.get()}};
+};
+
+MoverRun breakdown()
+{
+    BreakdownWorld b(1'000'000'000);
+    b.world.trash->refuse = true;
+    b.view.requestTrash(b.saved.topFolders.front());
+    b.view.confirmTrash();
+    EXPECT_TRUE(test::pumpUntil([&] { return b.view.pendingMoves() == 0; }));
+    return {finishedCleanupJob(*b.world.jobs), QStringLiteral("old-build"),
             QStringLiteral("Trash did not take it")};
 }
 
@@ -193,36 +210,14 @@ TEST(MoverFailures, AnItemThatStaysEndsTheJobFailedNamingItAndWhy)
 // time or all safe at once. Each answers whether the gone item is still listed once its move has ended.
 bool breakdownStillLists()
 {
-    test::StorageWorld world;
-    const QString folder = world.makeFolder(QStringLiteral("Projects/old-build"));
-    ReportsFolder reports(world.dir.path() + QStringLiteral("/reports"));
-    DiskUsageReport saved;
-    saved.totalBytes = 10'000'000'000;
-    saved.freeBytes = 2'000'000'000;
-    saved.scannedBytes = 6'000'000'000;
-    saved.topFolders.push_back({folder, QStringLiteral("old-build"), 14'000'000, true, DiskCategory::developer});
-    saved.finishedAt = QDateTime::currentDateTimeUtc();
-    EXPECT_TRUE(reports.write(reports.fileURL(QStringLiteral("storage")), saved.toJson()));
-    test::GrantedGate gate;
-    DiskUsageStore store(DiskUsageStore::Dependencies{world.jobs.get(),
-                                                      &gate,
-                                                      reports,
-                                                      world.home,
-                                                      [](const QString&) {
-                                                          return VolumeSpace{1000, 0, 1000};
-                                                      },
-                                                      {},
-                                                      [](const QString& k) { return k; }});
-    EXPECT_TRUE(test::pumpUntil([&] { return store.isLoaded(); }));
-    StorageBreakdownView view(
-        BreakdownServices{&store, &gate, world.trash.get(), nullptr, world.home, world.jobs.get()});
-    EXPECT_TRUE(QDir(folder).removeRecursively());
-    view.requestTrash(saved.topFolders.front());
-    view.confirmTrash();
-    EXPECT_TRUE(test::pumpUntil([&] { return view.pendingMoves() == 0; }));
-    test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
-    const auto& folders = store.report()->topFolders;
-    return std::any_of(folders.begin(), folders.end(), [&](const DiskUsageEntry& e) { return e.path == folder; });
+    BreakdownWorld b(14'000'000);
+    EXPECT_TRUE(QDir(b.folder).removeRecursively());
+    b.view.requestTrash(b.saved.topFolders.front());
+    b.view.confirmTrash();
+    EXPECT_TRUE(test::pumpUntil([&] { return b.view.pendingMoves() == 0; }));
+    test::pumpUntil([&] { return !b.world.jobs->hasActiveJobs(); }, 20000);
+    const auto& folders = b.store.report()->topFolders;
+    return std::any_of(folders.begin(), folders.end(), [&](const DiskUsageEntry& e) { return e.path == b.folder; });
 }
 
 bool growthStillLists()

@@ -1,11 +1,12 @@
-// In German, whose words run long, and Japanese, written without spaces, every settings pane shows its texts whole in the smallest window: wrapped,
-// or elided with the whole text as a tooltip, and nothing past the screen's edge.
+// In the long languages (German, Finnish, Greek, Japanese) every settings pane shows its texts whole in the smallest
+// window: wrapped, or elided with the whole text as a tooltip, and nothing past the screen's edge.
 
 #include "ui/screens/settings/settings_model.h"
 #include "ui/screens/settings/settings_view.h"
 
 #include "core/l10n.h"
 #include "core/language_manager.h"
+#include "tests/support/long_languages.h"
 #include "tests/support/text_fit.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "tests/ui_settings/settings_fakes.h"
@@ -25,7 +26,7 @@ TEST_P(SettingsLongLanguage, EveryPaneShowsItsTextsWholeInTheSmallestWindow)
     const QString before = shared.selectedLanguage();
     shared.setSelectedLanguage(QString::fromLatin1(GetParam()));
     const auto restore = qScopeGuard([&] { shared.setSelectedLanguage(before); });
-    ASSERT_NE(L10n::string(QStringLiteral("storage.title")), QStringLiteral("Storage")) << "no German table";
+    ASSERT_NE(L10n::string(QStringLiteral("storage.title")), QStringLiteral("Storage")) << "no table";
 
     test::ScreenWorld world;
     test::FakeSettingsNotifications notifications;
@@ -46,7 +47,7 @@ TEST_P(SettingsLongLanguage, EveryPaneShowsItsTextsWholeInTheSmallestWindow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, SettingsLongLanguage, ::testing::Values("de", "ja"));
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsLongLanguage, ::testing::ValuesIn(test::kLongLanguages));
 
 }  // namespace
 }  // namespace tc

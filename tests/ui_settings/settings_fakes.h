@@ -83,6 +83,13 @@ public:
         status_ = std::move(s);
         emit statusChanged();
     }
+    QString interactiveRefusal() const override { return refusal; }
+    void setInteractiveRefusal(const QString& why)
+    {
+        refusal = why;
+        emit statusChanged();
+    }
+    QString refusal;
     void enable() override
     {
         calls.push_back(QStringLiteral("enable"));

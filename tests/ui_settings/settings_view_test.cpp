@@ -195,6 +195,23 @@ TEST_F(SettingsViewTest, FirewallStatusSwitchAndInteractive)
     EXPECT_EQ(firewall.calls, (std::vector<QString>{"enable", "interactive:on"}));
 }
 
+// A registration the user did not confirm at the password prompt is said under the interactive switch, and the
+// line goes once the filter takes the app's answers.
+TEST_F(SettingsViewTest, FirewallShowsARefusedRegistrationUnderTheInteractiveSwitch)
+{
+    auto v = view();
+    v->select(SettingsCategory::firewall);
+    auto* p = pane<FirewallPane>(*v);
+    EXPECT_TRUE(p->interactiveRefusalLine()->isHidden());
+    firewall.setInteractiveRefusal(QStringLiteral("the registration was not confirmed: dismissed"));
+    EXPECT_FALSE(p->interactiveRefusalLine()->isHidden());
+    EXPECT_TRUE(p->interactiveRefusalLine()->text().contains(QLatin1String("does not ask this app")))
+        << p->interactiveRefusalLine()->text().toStdString();
+    EXPECT_TRUE(p->interactiveRefusalLine()->text().contains(QLatin1String("not confirmed: dismissed")));
+    firewall.setInteractiveRefusal({});
+    EXPECT_TRUE(p->interactiveRefusalLine()->isHidden());
+}
+
 // Token writes run one after another in keystroke order; while one runs only the newest text waits, so the
 // last text typed is the one kept. A failed write says so under the field.
 TEST_F(SettingsViewTest, TokenWritesKeepKeystrokeOrderAndReportFailure)

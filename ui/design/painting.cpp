@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QSet>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -190,13 +191,27 @@ bool symbolGlyphExists(char32_t codepoint)
     return font->supportsCharacter(codepoint);
 }
 
+namespace {
+
+// The direction symbols are drawn in: that of the widget the painter paints on (a painter starts in the
+// program's direction, whatever its widget's), else the painter's own.
+Qt::LayoutDirection paintingDirection(const QPainter& p)
+{
+    if (p.device() && p.device()->devType() == QInternal::Widget)
+        return static_cast<const QWidget*>(p.device())->layoutDirection();
+    return p.layoutDirection();
+}
+
+}  // namespace
+
 void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double pointSize, const QColor& color,
                 double rotationDegrees)
 {
     const double side = symbolSide(pointSize);
+    const Qt::LayoutDirection direction = paintingDirection(p);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    if (p.layoutDirection() == Qt::RightToLeft && symbolPointsAlongLine(name)) {
+    if (direction == Qt::RightToLeft && symbolPointsAlongLine(name)) {
         // Mirror outside the rotation: an expanded chevron (right turned down) stays down.
         p.translate(box.center());
         p.scale(-1, 1);
@@ -224,15 +239,45 @@ void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double poin
 
 bool symbolPointsAlongLine(const QString& name)
 {
+    // What is drawn decides: the icon font's glyphs that point left or right, whatever the symbol's name says (a
+    // flat trend is an arrow, code's "</>" and a crossed-out globe are not).
+    static const QSet<QString> pointingGlyphs{
+        QStringLiteral("chevron_right"),     QStringLiteral("chevron_left"),
+        QStringLiteral("arrow_forward"),     QStringLiteral("arrow_back"),
+        QStringLiteral("arrow_right_alt"),   QStringLiteral("arrow_circle_right"),
+        QStringLiteral("arrow_circle_left"), QStringLiteral("navigate_next"),
+        QStringLiteral("navigate_before"),   QStringLiteral("north_east"),
+        QStringLiteral("south_east"),        QStringLiteral("call_made"),
+        QStringLiteral("open_in_new"),       QStringLiteral("subdirectory_arrow_right"),
+        QStringLiteral("trending_flat"),     QStringLiteral("trending_up"),
+        QStringLiteral("trending_down"),     QStringLiteral("send"),
+    };
+    if (const SymbolGlyph* glyph = symbolFor(name)) return pointingGlyphs.contains(glyph->glyphName);
+    // A name not in the table draws a placeholder; by its name, one pointing one way along the line.
     const QStringList parts = name.split(QLatin1Char('.'));
-    return parts.contains(QLatin1String("left")) || parts.contains(QLatin1String("right")) ||
-           parts.contains(QLatin1String("forward")) || parts.contains(QLatin1String("backward"));
+    const bool left = parts.contains(QLatin1String("left")) || parts.contains(QLatin1String("backward"));
+    const bool right = parts.contains(QLatin1String("right")) || parts.contains(QLatin1String("forward"));
+    return left != right;
 }
 
 QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& r)
 {
     if (direction != Qt::RightToLeft) return r;
     return QRectF(bounds.left() + bounds.right() - r.right(), r.top(), r.width(), r.height());
+}
+
+QMargins visualMargins(Qt::LayoutDirection direction, const QMargins& m)
+{
+    if (direction != Qt::RightToLeft) return m;
+    return QMargins(m.right(), m.top(), m.left(), m.bottom());
+}
+
+int ringFillSpan(Qt::LayoutDirection direction, double fraction)
+{
+    if (!std::isfinite(fraction)) return 0;
+    // Qt counts angles counter-clockwise: a negative span runs clockwise.
+    const int span = int(std::lround(std::clamp(fraction, 0.0, 1.0) * 360 * 16));
+    return direction == Qt::RightToLeft ? span : -span;
 }
 
 double visualX(Qt::LayoutDirection direction, const QRectF& bounds, double x, double w)

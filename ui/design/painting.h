@@ -37,20 +37,30 @@ int symbolSide(double pointSize);
 // Draws symbol `name` centred in `box`, at the given point size, in `color`, rotated about its centre.
 // An unknown name, or a missing icon font, draws a neutral placeholder (logged once per name).
 // A symbol that points along the line (symbolPointsAlongLine) is drawn mirrored when the painter lays
-// out right to left, so chevrons and back/forward arrows follow the reading direction.
+// out right to left (the direction of the widget it paints on, else its own), so chevrons and
+// back/forward arrows follow the reading direction.
 void drawSymbol(QPainter& p, const QString& name, const QRectF& box, double pointSize, const QColor& color,
                 double rotationDegrees = 0);
 
-// Whether a symbol points left or right (chevron.right, arrow.forward, arrow.up.right...): such a
-// symbol flips in a right-to-left layout. Up, down and round symbols do not.
+// Whether a symbol's glyph points left or right (chevron.right, arrow.forward, arrow.up.right, a flat or
+// rising trend, a paper plane): such a symbol flips in a right-to-left layout. Up, down and round symbols do
+// not, nor one pointing both ways (code's "</>").
 bool symbolPointsAlongLine(const QString& name);
 
 // `r`, placed as in a left-to-right painting inside `bounds`, moved to its mirror image across `bounds`
 // when `direction` is right to left (QStyle::visualRect for fractional rectangles).
 QRectF visualRectF(Qt::LayoutDirection direction, const QRectF& bounds, const QRectF& r);
 
+// Margins written for left to right (left = the leading edge), with left and right swapped in a right-to-left
+// layout: Qt mirrors what a layout places but not the layout's or a widget's own contents margins.
+QMargins visualMargins(Qt::LayoutDirection direction, const QMargins& m);
+
 // The x at which a run of width `w` starts when it sits `x` from the leading edge of `bounds`.
 double visualX(Qt::LayoutDirection direction, const QRectF& bounds, double x, double w);
+
+// The span, in Qt's 1/16 degrees, of an arc that fills `fraction` (0...1) of a ring from the top in the reading
+// direction: clockwise left to right, counter-clockwise right to left. Start it at the top (90 * 16).
+int ringFillSpan(Qt::LayoutDirection direction, double fraction);
 
 // True when the icon font loaded and has a glyph for the code point.
 bool symbolGlyphExists(char32_t codepoint);

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace tc {
@@ -66,6 +67,22 @@ std::vector<LaidLine> layoutLines(const QString& text, const QFont& font, double
 
 int lineHeight(const QFont& font) { return int(std::ceil(QFontMetricsF(font).height())); }
 
+// The width of `text` on one line as the lines are laid out: QFontMetricsF falls short of it for joined scripts
+// (Arabic), and a word given only that much room breaks in two.
+double laidOutWidth(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    const double width = line.isValid() ? line.naturalTextWidth() : 0.0;
+    layout.endLayout();
+    return std::max(width, QFontMetricsF(font).horizontalAdvance(text));
+}
+
 }  // namespace
 
 DSText::DSText(const QString& text, const QFont& font, ColorRole color, QWidget* parent)
@@ -82,8 +99,29 @@ void DSText::refresh()
 {
     shown_ = upper_ ? QLocale().toUpper(text_) : text_;
     setAccessibleName(text_);
+    updateCutTip();
     updateGeometry();
     update();
+}
+
+void DSText::resizeEvent(QResizeEvent* event)
+{
+    DSWidget::resizeEvent(event);
+    updateCutTip();
+}
+
+void DSText::updateCutTip()
+{
+    bool cut = false;
+    if (maxLines_ > 0 && width() > 0 && !shown_.isEmpty()) {
+        const auto lines = layoutLines(shown_, font_, width(), maxLines_);
+        cut = maxLines_ == 1 ? lines.front().text != QString(shown_).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                             : layoutLines(shown_, font_, width(), 0).size() > lines.size();
+    }
+    const bool ownTip = !toolTip().isEmpty() && toolTip() != cutTip_;
+    if (ownTip) return;
+    cutTip_ = cut ? text_ : QString();
+    if (toolTip() != cutTip_) setToolTip(cutTip_);
 }
 
 void DSText::setText(const QString& text)
@@ -147,12 +185,14 @@ bool breaksWithoutSpaces(const QString& word)
 
 }  // namespace
 
-double longestUnbreakableRun(const QString& text, const QFontMetricsF& fm)
+namespace {
+
+double longestRun(const QString& text, const std::function<double(const QString&)>& measure)
 {
     double longest = 0;
     for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
         if (!breaksWithoutSpaces(word)) {
-            longest = std::max(longest, fm.horizontalAdvance(word));
+            longest = std::max(longest, measure(word));
             continue;
         }
         // The line-break rules: a run ends where a line may break (between ideographs, before a Thai word...).
@@ -160,18 +200,29 @@ double longestUnbreakableRun(const QString& text, const QFontMetricsF& fm)
         int start = 0;
         while (finder.toNextBoundary() != -1) {
             const int end = finder.position();
-            longest = std::max(longest, fm.horizontalAdvance(word.mid(start, end - start)));
+            longest = std::max(longest, measure(word.mid(start, end - start)));
             start = end;
         }
     }
     return longest;
 }
 
+}  // namespace
+
+double longestUnbreakableRun(const QString& text, const QFontMetricsF& fm)
+{
+    return longestRun(text, [&fm](const QString& run) { return fm.horizontalAdvance(run); });
+}
+
+double longestUnbreakableRun(const QString& text, const QFont& font)
+{
+    return longestRun(text, [&font](const QString& run) { return laidOutWidth(run, font); });
+}
+
 QSize DSText::sizeHint() const
 {
-    const QFontMetricsF fm(font_);
     double natural = 0;
-    for (const QString& part : shown_.split(QLatin1Char('\n'))) natural = std::max(natural, fm.horizontalAdvance(part));
+    for (const QString& part : shown_.split(QLatin1Char('\n'))) natural = std::max(natural, laidOutWidth(part, font_));
     const int w = int(std::ceil(natural)) + 1;
     return QSize(w, heightForWidth(w));
 }
@@ -184,7 +235,7 @@ QSize DSText::minimumSizeHint() const
         if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed) return hint;
         return QSize(std::min(hint.width(), 24), lineHeight(font_));
     }
-    const double longest = longestUnbreakableRun(shown_, QFontMetricsF(font_));
+    const double longest = longestUnbreakableRun(shown_, font_);
     const int w = std::min(hint.width(), int(std::ceil(longest)) + 1);
     return QSize(w, heightForWidth(w));
 }

@@ -29,7 +29,8 @@ public:
     void setColorRole(ColorRole color);
     const QFont& textFont() const { return font_; }
 
-    // 0 = no limit (the default). 1 = one line, cut at the end.
+    // 0 = no limit (the default). 1 = one line, cut at the end. A text cut short carries the whole text as its
+    // tooltip (unless it was given a tooltip of its own).
     void setMaxLines(int lines);
     int maxLines() const { return maxLines_; }
     // One line at its natural width that the layout does not narrow (short labels: sizes, counts, states).
@@ -50,11 +51,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    // Shows the whole text as the tooltip while the lines at the present width cut it short.
+    void updateCutTip();
 
     QString text_;
+    QString cutTip_;  // the tooltip this text set itself (empty when none)
     QString shown_;
     QFont font_;
     ColorRole color_;
@@ -66,6 +71,8 @@ private:
 // The width of the longest piece of `text` a line cannot break inside: a word, or in a script written without
 // spaces (Chinese, Japanese, Korean, Thai) the stretch between two line-break opportunities.
 double longestUnbreakableRun(const QString& text, const QFontMetricsF& fm);
+// The same, measured as the lines lay the runs out (wider than QFontMetricsF's measure in joined scripts).
+double longestUnbreakableRun(const QString& text, const QFont& font);
 
 // A symbol at a point size in a token colour, centred in a square (or in a frame of a fixed width).
 class DSSymbol : public DSWidget {

@@ -6,6 +6,7 @@
 #include "ui/design/reveal.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QUrl>
@@ -142,7 +143,7 @@ ExpandableSecurityFeatureRow::ExpandableSecurityFeatureRow(const DSSecurityFeatu
     // Expanded block.
     block_ = new QWidget(this);
     auto* blockBox = new QVBoxLayout(block_);
-    blockBox->setContentsMargins(48, 0, 16, 12);
+    blockBox->setContentsMargins(visualMargins(QGuiApplication::layoutDirection(), QMargins(48, 0, 16, 12)));
     blockBox->setSpacing(12);
 
     details_ = new DSBox(tokenAt(&DSColors::surfaceSecondary, 0.3), std::nullopt, 4, block_);

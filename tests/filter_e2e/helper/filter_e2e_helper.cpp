@@ -14,10 +14,12 @@
 //                                          them (blocking sends), prints "sent <count> in <ms> ms"
 //   echo-stream <address> <port>           one socket: for each line read, sends "marker <line>" and prints
 //                                          "echoed <line>" when it comes back within a second, else "lost <line>"
-//   dns <address> <name> <ipv4>            a DNS server on <address>:53 answering A questions for <name> with
-//                                          <ipv4> (time to live 300 s), questions for names starting with
-//                                          "noanswer" not at all, every other question with "no such name"
-//   resolve <server> <name>                asks <server>:53 for the A record of <name>, prints the address
+//   dns <address> <name> <ipv4> [hold <n>] a DNS server on <address>:53 answering A questions for <name> with
+//                                          <ipv4> (time to live 300 s; with "hold", only once <n> further
+//                                          questions have come), questions for names starting with "noanswer" not
+//                                          at all, every other question with "no such name"
+//   resolve <server> <name> [seconds]      asks <server>:53 for the A record of <name>, prints the address (with
+//                                          [seconds]: asks once, prints "asked", waits that long for the answer)
 //   flood <server> <count> [each]          sends <count> questions for noanswer.test to <server>:53 (each its
 //                                          own message id; one socket, or with "each" a new socket for each),
 //                                          prints "sent"
@@ -30,17 +32,21 @@
 //   pre-made <tcp|udp> <address> <port> <seconds> <program>
 //                                          makes the socket, prints "made", waits for the end of standard input,
 //                                          then execs <program> use-fd ... (a socket older than the filter)
-//   from-port <tcp|udp> <address> <port> <local port> <count>
+//   from-port <tcp|udp|udp-connected> <address> <port> <local port> <count> [hold]
 //                                          from <local port> (SO_REUSEADDR): tcp connects (<count> seconds) and
-//                                          resets; udp sends <count> datagrams, prints "sent <n> refused <m>"
+//                                          resets; udp sends <count> datagrams with sendto, udp-connected connects
+//                                          and sends them with send, both print "sent <n> refused <m>"; with
+//                                          "hold" the socket stays open until standard input ends
 //   pass-on <tcp|udp> <address> <port> <seconds> <program>
 //                                          makes the socket and execs <program> use-fd <fd> ..., which connects
 //                                          or sends on it (the socket's maker and caller are two programs)
 //   then-exec <tcp|udp> <address> <port> <seconds> <program>
 //                                          connects without waiting (or sends "data then-exec") and at once execs
 //                                          <program> await-fd <fd> ..., which prints the outcome
-//   icmp <ping|raw> <address> <seconds>    one echo request from a ping socket or a raw socket; prints "echoed"
-//                                          or "no reply"
+//   icmp <ping|raw> <address> <seconds> [wait]
+//                                          one echo request from a ping socket or a raw socket; prints "echoed"
+//                                          or "no reply"; with "wait" it makes the socket, prints "made" and
+//                                          sends once standard input gives a line
 //   tamper <rules file> <socket>           what a blocked program of the served user may try against the rules:
 //                                          write the file, rename another over it, send the filter new rules and
 //                                          register as the application; prints one line per try, "<try> refused"
@@ -276,8 +282,17 @@ std::string dnsName(const char* dotted)
     return out + '\0';
 }
 
-int dnsMode(char** argv)
+int dnsMode(int argc, char** argv)
 {
+    // "hold <n>": an answer for <name> waits until <n> further questions have come.
+    const int hold = argc == 7 && !std::strcmp(argv[5], "hold") ? std::atoi(argv[6]) : 0;
+    struct Held {
+        std::string reply;
+        sockaddr_storage to;
+        socklen_t length;
+        int after;  // questions still to come first
+    };
+    std::vector<Held> held;
     const Endpoint at = endpointOf(argv[2], 53);
     const int fd = socket(at.family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&at.address), at.length) != 0) {
@@ -295,6 +310,14 @@ int dnsMode(char** argv)
         socklen_t len = sizeof from;
         const ssize_t n = recvfrom(fd, q, sizeof q, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 12 + 5) continue;
+        for (auto h = held.begin(); h != held.end();) {
+            if (--h->after > 0) {
+                ++h;
+                continue;
+            }
+            sendto(fd, h->reply.data(), h->reply.size(), 0, reinterpret_cast<sockaddr*>(&h->to), h->length);
+            h = held.erase(h);
+        }
         const std::size_t questionEnd = 12 + std::strlen(reinterpret_cast<char*>(q) + 12) + 1 + 4;
         if (questionEnd > std::size_t(n)) continue;
         std::string reply(reinterpret_cast<char*>(q), questionEnd);
@@ -309,6 +332,10 @@ int dnsMode(char** argv)
             const char record[] = {char(0xc0), 12, 0, 1, 0, 1, 0, 0, 1, 44, 0, 4};
             reply.append(record, sizeof record);
             reply.append(reinterpret_cast<const char*>(&answer), 4);
+            if (hold > 0) {
+                held.push_back({reply, from, len, hold});
+                continue;
+            }
         } else {
             reply[3] = char(0x83);  // no such name
         }
@@ -316,17 +343,23 @@ int dnsMode(char** argv)
     }
 }
 
-int resolveMode(char** argv)
+int resolveMode(int argc, char** argv)
 {
+    // [seconds]: one question, waited for that long (else five, a second each).
+    const int wait = argc == 5 ? std::atoi(argv[4]) : 0;
     const Endpoint server = endpointOf(argv[2], 53);
     const int fd = socketFor(server, SOCK_DGRAM);
     const std::string name = dnsName(argv[3]);
     std::string query =
         std::string("\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00", 12) + name + std::string("\x00\x01\x00\x01", 4);
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < (wait > 0 ? 1 : 5); ++attempt) {
         sendto(fd, query.data(), query.size(), 0, reinterpret_cast<const sockaddr*>(&server.address), server.length);
+        if (wait > 0) {
+            std::puts("asked");
+            std::fflush(stdout);
+        }
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 1000) != 1) continue;
+        if (poll(&p, 1, wait > 0 ? wait * 1000 : 1000) != 1) continue;
         unsigned char r[512];
         const ssize_t n = recv(fd, r, sizeof r, 0);
         if (n < ssize_t(query.size()) + 16 || r[7] == 0) break;
@@ -548,9 +581,10 @@ int preMadeMode(char** argv)
 // from-port <tcp|udp> <address> <port> <local port> <count>: binds <local port> with SO_REUSEADDR, then tcp:
 // connects (waiting up to <count> seconds; prints "connected" or "failed <reason>") and resets the connection;
 // udp: sends <count> datagrams "data from-port", prints "sent <n> refused <m>".
-int fromPortMode(char** argv)
+int fromPortMode(int argc, char** argv)
 {
     const bool tcp = !std::strcmp(argv[2], "tcp");
+    const bool connected = !std::strcmp(argv[2], "udp-connected");
     const Endpoint to = endpointOf(argv[3], std::atoi(argv[4]));
     const int fd = socketFor(to, tcp ? SOCK_STREAM : SOCK_DGRAM);
     const int on = 1;
@@ -572,14 +606,30 @@ int fromPortMode(char** argv)
         return awaitConnection(fd, count);
     }
     int sent = 0, refused = 0;
-    for (int i = 0; i < count; ++i) {
-        static const char payload[] = "data from-port";
-        if (sendto(fd, payload, sizeof payload - 1, 0, reinterpret_cast<const sockaddr*>(&to.address), to.length) >= 0)
-            ++sent;
-        else if (errno == EPERM)
-            ++refused;
+    if (connected && ::connect(fd, reinterpret_cast<const sockaddr*>(&to.address), to.length) != 0) {
+        if (errno != EPERM) {
+            std::printf("failed %s\n", std::strerror(errno));
+            return 1;
+        }
+        refused = count;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            static const char payload[] = "data from-port";
+            const ssize_t n = connected ? send(fd, payload, sizeof payload - 1, 0)
+                                        : sendto(fd, payload, sizeof payload - 1, 0,
+                                                 reinterpret_cast<const sockaddr*>(&to.address), to.length);
+            if (n >= 0)
+                ++sent;
+            else if (errno == EPERM)
+                ++refused;
+        }
     }
     std::printf("sent %d refused %d\n", sent, refused);
+    std::fflush(stdout);
+    if (argc == 8 && !std::strcmp(argv[7], "hold")) {
+        char c;
+        while (read(0, &c, 1) > 0) {}
+    }
     return 0;
 }
 
@@ -605,7 +655,7 @@ std::uint16_t icmpChecksum(const unsigned char* data, std::size_t size)
     return std::uint16_t(~sum);
 }
 
-int icmpMode(char** argv)
+int icmpMode(int argc, char** argv)
 {
     const bool raw = !std::strcmp(argv[2], "raw");
     const Endpoint to = endpointOf(argv[3], 0);
@@ -615,6 +665,13 @@ int icmpMode(char** argv)
     if (fd < 0) {
         std::printf("failed %s\n", std::strerror(errno));
         return 1;
+    }
+    // "wait": the socket is made first, then the request goes once standard input gives a line.
+    if (argc == 6 && !std::strcmp(argv[5], "wait")) {
+        std::puts("made");
+        std::fflush(stdout);
+        char c = 0;
+        while (read(0, &c, 1) == 1 && c != '\n') {}
     }
     const std::uint16_t id = std::uint16_t(getpid());
     unsigned char request[16] = {std::uint8_t(v6 ? 128 : 8),
@@ -869,6 +926,11 @@ public:
         std::puts("ended");
         std::fflush(stdout);
     }
+    void registrationRefused(quint64, const QString& why) override
+    {
+        std::printf("refused: %s\n", why.toUtf8().constData());
+        std::fflush(stdout);
+    }
 
 private:
     tc::UnixDecisionChannel& channel_;
@@ -907,8 +969,8 @@ int main(int argc, char** argv)
     if (argc >= 4 && !std::strcmp(argv[1], "udp-listen")) return udpListenMode(argc, argv);
     if ((argc == 5 || argc == 6) && !std::strcmp(argv[1], "send")) return sendMode(argc, argv);
     if (argc == 5 && !std::strcmp(argv[1], "marker")) return markerMode(argv);
-    if (argc == 5 && !std::strcmp(argv[1], "dns")) return dnsMode(argv);
-    if (argc == 4 && !std::strcmp(argv[1], "resolve")) return resolveMode(argv);
+    if ((argc == 5 || argc == 7) && !std::strcmp(argv[1], "dns")) return dnsMode(argc, argv);
+    if ((argc == 4 || argc == 5) && !std::strcmp(argv[1], "resolve")) return resolveMode(argc, argv);
     if ((argc == 4 || argc == 5) && !std::strcmp(argv[1], "flood")) return floodMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "bulk")) return bulkMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "echo-stream")) return echoStreamMode(argv);
@@ -917,10 +979,10 @@ int main(int argc, char** argv)
     if (argc == 7 && !std::strcmp(argv[1], "then-exec")) return passOnMode(argv, true);
     if (argc == 8 && !std::strcmp(argv[1], "churn-pass-on")) return churnPassOnMode(argv);
     if (argc == 7 && !std::strcmp(argv[1], "pre-made")) return preMadeMode(argv);
-    if (argc == 7 && !std::strcmp(argv[1], "from-port")) return fromPortMode(argv);
+    if ((argc == 7 || argc == 8) && !std::strcmp(argv[1], "from-port")) return fromPortMode(argc, argv);
     if (argc == 7 && !std::strcmp(argv[1], "use-fd")) return inheritedMode(argv, true);
     if (argc == 7 && !std::strcmp(argv[1], "await-fd")) return inheritedMode(argv, false);
-    if (argc == 5 && !std::strcmp(argv[1], "icmp")) return icmpMode(argv);
+    if ((argc == 5 || argc == 6) && !std::strcmp(argv[1], "icmp")) return icmpMode(argc, argv);
     if (argc == 4 && !std::strcmp(argv[1], "tamper")) return tamperMode(argv);
     if (argc == 5 && !std::strcmp(argv[1], "replace-rules")) return replaceRulesMode(argv);
     if (argc == 4 && !std::strcmp(argv[1], "storm")) return stormMode(argv);

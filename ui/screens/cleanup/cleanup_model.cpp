@@ -190,6 +190,7 @@ LocationInfo locationInfo(LeftoverLocationType type)
     case LeftoverLocationType::containers:
         return {QStringLiteral("shippingbox.fill"), text("leftovers.location.containers"), reviewBadge,
                 palette::orange, review};
+    // The kinds below are found by no scan here; a report of an older version may still hold them.
     case LeftoverLocationType::savedState:
         return {QStringLiteral("doc.fill"), text("leftovers.location.savedState"), safeBadge, palette::green, safe};
     case LeftoverLocationType::httpStorages:

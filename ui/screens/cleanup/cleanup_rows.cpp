@@ -1,4 +1,5 @@
 #include "ui/screens/cleanup/cleanup_rows.h"
+#include "ui/design/painting.h"
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/format.h"
@@ -10,6 +11,7 @@
 
 #include <QDialog>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -432,7 +434,7 @@ LeftoverGroupRow::LeftoverGroupRow(QWidget* parent) : QWidget(parent)
     manualBox_->setLayout(manualColumn);
     auto* caption = makeText(l10n("leftovers.actByHand"), DSFont::caption(), token(&DSColors::error), manualBox_);
     caption->setObjectName(QStringLiteral("leftoverManualCaption"));
-    caption->setContentsMargins(0, 8, 16, 4);
+    caption->setContentsMargins(visualMargins(QGuiApplication::layoutDirection(), QMargins(0, 8, 16, 4)));
     manualColumn->addWidget(caption);
     auto* manualRows = makeColumn(0);
     manualColumn->addLayout(manualRows);

@@ -1,5 +1,7 @@
 #include "ui/screens/common/screen_frame.h"
+#include "ui/design/painting.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QTimer>
@@ -126,7 +128,7 @@ QHBoxLayout* makeRow(int spacing, const QMargins& margins)
 {
     auto* row = new QHBoxLayout();
     row->setSpacing(spacing);
-    row->setContentsMargins(margins);
+    row->setContentsMargins(visualMargins(QGuiApplication::layoutDirection(), margins));
     return row;
 }
 
@@ -134,7 +136,7 @@ QVBoxLayout* makeColumn(int spacing, const QMargins& margins)
 {
     auto* column = new QVBoxLayout();
     column->setSpacing(spacing);
-    column->setContentsMargins(margins);
+    column->setContentsMargins(visualMargins(QGuiApplication::layoutDirection(), margins));
     return column;
 }
 

@@ -1,8 +1,10 @@
 #include "ui/screens/dashboard/app_rows.h"
 
 #include "core/l10n.h"
+#include "ui/design/painting.h"
 #include "ui/screens/common/app_icons.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -131,7 +133,7 @@ AppRowView::AppRowView(const AppUsageRow& app, bool heavy, AppIconCache* icons, 
     if (heavy) {
         hint_ = makeText({}, DSFont::small(), token(&DSColors::textSecondary), this);
         hint_->setObjectName(QStringLiteral("hintLine"));
-        hint_->setContentsMargins(44, 0, 0, 0);
+        hint_->setContentsMargins(visualMargins(QGuiApplication::layoutDirection(), QMargins(44, 0, 0, 0)));
         content->addWidget(hint_);
     }
     onHoverChanged = [this](bool) { syncQuitVisibility(); };

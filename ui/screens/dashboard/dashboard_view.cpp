@@ -244,7 +244,7 @@ ScreenBox* ComputerDashboardView::makeModuleRow(const ModuleItem& item)
     auto* texts = makeColumn(2);
     texts->addWidget(
         named(makeText(item.title, DSFont::bodyMedium(), token(&DSColors::textPrimary), rowBox, 1), "moduleTitle"));
-    texts->addWidget(named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), rowBox, 1), "observation"));
+    texts->addWidget(named(makeText({}, DSFont::small(), token(&DSColors::textSecondary), rowBox, 2), "observation"));
     row->addLayout(texts, 1);
 
     auto* pill = named(new ScreenBox({}, rowBox), "verdictPill");

@@ -46,8 +46,8 @@ void RingGauge::paintEvent(QPaintEvent*)
     if (fraction_ > 0) {
         QPen fill(color_, 2.5, Qt::SolidLine, Qt::RoundCap);
         p.setPen(fill);
-        // From the top, clockwise: Qt's angles run counter-clockwise in 1/16 degree.
-        p.drawArc(circle, 90 * 16, -int(fraction_ * 360 * 16));
+        // From the top, clockwise (counter-clockwise in a right-to-left layout).
+        p.drawArc(circle, 90 * 16, ringFillSpan(layoutDirection(), fraction_));
     }
 }
 

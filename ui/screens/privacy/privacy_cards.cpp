@@ -136,8 +136,8 @@ void PrivacyScoreGauge::paintEvent(QPaintEvent*)
     if (share > 0) {
         QPen arc(tintColor(scoreTint(*score_), c), 10, Qt::SolidLine, Qt::RoundCap);
         p.setPen(arc);
-        // From the top (90° in Qt's counter-clockwise angles), clockwise.
-        p.drawArc(ring, 90 * 16, -int(std::lround(share * 360 * 16)));
+        // From the top, clockwise (counter-clockwise in a right-to-left layout).
+        p.drawArc(ring, 90 * 16, ringFillSpan(layoutDirection(), share));
     }
     p.setPen(c.textPrimary());
     QFont big = DSFont::system(28, QFont::Bold);
@@ -146,7 +146,8 @@ void PrivacyScoreGauge::paintEvent(QPaintEvent*)
     p.drawText(QRectF(0, 22, 100, 36), Qt::AlignCenter, number);
     p.setPen(c.textSecondary());
     p.setFont(DSFont::small());
-    p.drawText(QRectF(0, 58, 100, 16), Qt::AlignCenter, QStringLiteral("/100"));
+    // Left to right in every language (a leading mark): "/100", never "100/".
+    p.drawText(QRectF(0, 58, 100, 16), Qt::AlignCenter, QStringLiteral("\u200E/100"));
 }
 
 ScoreComponent::ScoreComponent(const QString& label, QWidget* parent) : QWidget(parent)

@@ -133,6 +133,12 @@ FirewallPane::FirewallPane(const ScreenEnvironment& env, SettingsFirewall* firew
     interactive_->setObjectName(QStringLiteral("firewallInteractiveSwitch"));
     interactiveRow->addWidget(interactive_, 0, Qt::AlignVCenter);
     section->content()->addLayout(interactiveRow);
+    // A registration the user did not confirm at the password prompt: said under the switch, which stays on.
+    interactiveRefusal_ = makeText({}, DSFont::small(), token(&DSColors::warning), section, 0);
+    interactiveRefusal_->setObjectName(QStringLiteral("firewallInteractiveRefused"));
+    interactiveRefusal_->setContentsMargins(16, 0, 16, 12);
+    interactiveRefusal_->hide();
+    section->content()->addWidget(interactiveRefusal_);
     section->content()->addWidget(makeDivider(section));
 
     // 3. The rules and the add form.
@@ -204,6 +210,9 @@ void FirewallPane::fillStatus()
     extension_->setOn(firewallSwitchOn(status));
     extension_->setEnabled(firewall_ != nullptr);
     approve_->setVisible(firewallShowsApprove(status));
+    const QString refusal = firewallInteractiveLine(firewall_ ? firewall_->interactiveRefusal() : QString());
+    interactiveRefusal_->setText(refusal);
+    interactiveRefusal_->setVisible(!refusal.isEmpty());
 }
 
 void FirewallPane::updateAddEnabled()

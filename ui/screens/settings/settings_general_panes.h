@@ -133,6 +133,8 @@ public:
     DSSwitch* extensionSwitch() const { return extension_; }
     DSButton* approveButton() const { return approve_; }
     DSSwitch* interactiveSwitch() const { return interactive_; }
+    // Why the filter does not take this app's answers (hidden when it does).
+    DSText* interactiveRefusalLine() const { return interactiveRefusal_; }
     QComboBox* actionPicker() const { return action_; }
     QLineEdit* appField() const { return app_; }
     QLineEdit* hostField() const { return host_; }
@@ -158,6 +160,7 @@ private:
     DSSwitch* extension_ = nullptr;
     DSButton* approve_ = nullptr;
     DSSwitch* interactive_ = nullptr;
+    DSText* interactiveRefusal_ = nullptr;
     QVBoxLayout* rulesColumn_ = nullptr;
     DSText* noRules_ = nullptr;
     std::unique_ptr<KeyedRows<QUuid>> ruleRows_;

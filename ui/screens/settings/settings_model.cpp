@@ -141,6 +141,14 @@ FirewallStatusLine firewallStatusLine(const FirewallStatus& status)
 
 bool firewallSwitchOn(const FirewallStatus& status) { return status.kind == FirewallStatus::Kind::enabled; }
 
+QString firewallInteractiveLine(const QString& refusal)
+{
+    if (refusal.isEmpty()) return {};
+    return QStringLiteral("The filter does not ask this app about new connections: %1. Turn interactive mode off and "
+                          "on to be asked for your password again.")
+        .arg(refusal);
+}
+
 bool firewallShowsApprove(const FirewallStatus& status) { return status.kind == FirewallStatus::Kind::needsApproval; }
 
 QString trimSpacesAndTabs(const QString& text)

@@ -59,6 +59,9 @@ struct FirewallStatusLine {
 FirewallStatusLine firewallStatusLine(const FirewallStatus& status);
 // The switch shows on exactly while the extension is enabled; approve shows while it waits for approval.
 bool firewallSwitchOn(const FirewallStatus& status);
+// The line under the interactive switch from why the filter refused to take the application's answers
+// (SettingsFirewall::interactiveRefusal), or empty (nothing shown). Fixed English text, like the status line.
+QString firewallInteractiveLine(const QString& refusal);
 bool firewallShowsApprove(const FirewallStatus& status);
 
 // Spaces and tabs off both ends (line breaks stay).

@@ -89,6 +89,8 @@ FirewallStatus ServiceSettingsFirewall::status() const
     return out;
 }
 
+QString ServiceSettingsFirewall::interactiveRefusal() const { return manager().interactiveRefusal(); }
+
 void ServiceSettingsFirewall::enable() { manager().enable(); }
 
 void ServiceSettingsFirewall::disable() { manager().disable(); }

@@ -46,6 +46,9 @@ class SettingsFirewall : public QObject {
 public:
     using QObject::QObject;
     virtual FirewallStatus status() const = 0;
+    // Why the filter does not take the application's answers (the user did not confirm its registration at the
+    // password prompt); empty when it does. A change of it is a statusChanged().
+    virtual QString interactiveRefusal() const { return {}; }
     virtual void enable() = 0;
     virtual void disable() = 0;
     virtual void setInteractive(bool on) = 0;
@@ -102,6 +105,7 @@ public:
     ServiceSettingsFirewall(std::function<NetworkFilterManager&()> manager, FilterRuleStore& store,
                             QObject* parent = nullptr);
     FirewallStatus status() const override;
+    QString interactiveRefusal() const override;
     void enable() override;
     void disable() override;
     void setInteractive(bool on) override;

@@ -29,7 +29,7 @@ class ReceiptPresenter;
 class ReceiptToastSlot;
 class SerialQueue;
 
-// The ring of how full the volume is: track, arc from the top clockwise, the number and "%" under it.
+// The ring of how full the volume is: track, arc from the top in the reading direction, the number and "%" under it.
 class StorageGauge : public DSWidget {
     Q_OBJECT
 public:

@@ -67,8 +67,8 @@ void StorageGauge::paintEvent(QPaintEvent*)
     if (fill > 0) {
         QPen arc(tokenNamed(gaugeColor(usedPercent_))(c), 10, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
         p.setPen(arc);
-        // From the top, clockwise (Qt counts angles counter-clockwise in 1/16 degrees).
-        p.drawArc(ring, 90 * 16, -int(std::lround(fill * 360 * 16)));
+        // From the top, clockwise (counter-clockwise in a right-to-left layout).
+        p.drawArc(ring, 90 * 16, ringFillSpan(layoutDirection(), fill));
     }
     QFont number = DSFont::system(24, QFont::Bold);
     p.setFont(number);

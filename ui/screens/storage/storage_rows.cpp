@@ -1,4 +1,5 @@
 #include "ui/screens/storage/storage_rows.h"
+#include "ui/design/painting.h"
 #include "ui/screens/common/screen_shorthands.h"
 
 #include "core/format.h"
@@ -714,7 +715,8 @@ void DetectedWorkflowRowView::fill(const Inputs& inputs, std::function<void()> o
     delta_->setColorRole(role(growthDeltaColor(w, in_.period)));
     total_->setText(sizeMBGB(w.totalSizeBytes()));
     chevron_->setSymbolName(in_.isExpanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
-    divider_->layout()->setContentsMargins(focus ? 27 : 16, 0, 0, 0);
+    divider_->layout()->setContentsMargins(
+        visualMargins(divider_->layoutDirection(), QMargins(focus ? 27 : 16, 0, 0, 0)));
     divider_->setVisible(!in_.isExpanded && in_.showDivider);
     // A closing detail keeps what it showed until it is hidden.
     if (in_.isExpanded) fillDetail();

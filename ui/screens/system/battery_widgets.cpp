@@ -1,8 +1,10 @@
 #include "ui/screens/system/battery_widgets.h"
 
 #include "core/l10n.h"
+#include "ui/design/painting.h"
 #include "ui/screens/common/app_icons.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -67,7 +69,8 @@ void BatteryGaugeWidget::paintEvent(QPaintEvent*)
     if (level > 0) {
         QPen arc(tintRole(gaugeTint(level_))(c), 8, Qt::SolidLine, Qt::RoundCap);
         p.setPen(arc);
-        p.drawArc(r, 90 * 16, -int(std::lround(level * 360 * 16)));
+        // From the top, clockwise (counter-clockwise in a right-to-left layout).
+        p.drawArc(r, 90 * 16, ringFillSpan(layoutDirection(), level));
     }
 }
 
@@ -82,7 +85,7 @@ ImpactGaugeWidget::ImpactGaugeWidget(QWidget* parent) : QWidget(parent)
     }
     label_ = makeText({}, DSFont::small(), token(&DSColors::success), this);
     label_->setSingleLine();
-    label_->setContentsMargins(4, 0, 0, 0);
+    label_->setContentsMargins(visualMargins(QGuiApplication::layoutDirection(), QMargins(4, 0, 0, 0)));
     row->addWidget(label_);
     fill(EnergyImpactLevel::low);
 }
