@@ -85,21 +85,34 @@ MoverRun quickWin()
     return {finishedCleanupJob(*jobs), QStringLiteral("old-installer.iso"), QStringLiteral("no longer there")};
 }
 
+// The storage screen over a published disk, with its measured caches group.
+struct StorageListWorld {
+    StorageListWorld()
+    {
+        world.publishDisk();
+        window.resize(1000, 1200);
+        view = new StorageView(world.environment(), world.services(), &window);
+        view->resize(1000, 1200);
+        window.show();
+        EXPECT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
+        for (const CleanableGroup& g : view->cleanableGroups())
+            if (g.category == CleanableCategory::caches) caches = g;
+        EXPECT_TRUE(caches && !caches->items.empty());
+    }
+
+    test::StorageWorld world;
+    QWidget window;
+    StorageView* view = nullptr;
+    std::optional<CleanableGroup> caches;
+};
+
 // A storage list's group, or everything safe at once, whose folders were removed after the measurement.
 MoverRun storageList(bool all)
 {
-    test::StorageWorld world;
-    world.publishDisk();
-    QWidget window;
-    window.resize(1000, 1200);
-    auto* view = new StorageView(world.environment(), world.services(), &window);
-    view->resize(1000, 1200);
-    window.show();
-    EXPECT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
-    std::optional<CleanableGroup> caches;
-    for (const CleanableGroup& g : view->cleanableGroups())
-        if (g.category == CleanableCategory::caches) caches = g;
-    EXPECT_TRUE(caches && !caches->items.empty());
+    StorageListWorld w;
+    test::StorageWorld& world = w.world;
+    StorageView* view = w.view;
+    std::optional<CleanableGroup>& caches = w.caches;
     if (!caches || caches->items.empty()) return {};
     for (const CleanableItem& item : caches->items) EXPECT_TRUE(QDir(item.path).removeRecursively());
     if (all)
@@ -244,18 +257,10 @@ bool growthStillLists()
 
 bool storageListStillLists(bool all)
 {
-    test::StorageWorld world;
-    world.publishDisk();
-    QWidget window;
-    window.resize(1000, 1200);
-    auto* view = new StorageView(world.environment(), world.services(), &window);
-    view->resize(1000, 1200);
-    window.show();
-    EXPECT_TRUE(test::pumpUntil([&] { return !view->derivationPending(); }));
-    std::optional<CleanableGroup> caches;
-    for (const CleanableGroup& g : view->cleanableGroups())
-        if (g.category == CleanableCategory::caches) caches = g;
-    EXPECT_TRUE(caches && !caches->items.empty());
+    StorageListWorld w;
+    test::StorageWorld& world = w.world;
+    StorageView* view = w.view;
+    std::optional<CleanableGroup>& caches = w.caches;
     if (!caches || caches->items.empty()) return true;
     const QString path = caches->items.front().path;
     EXPECT_TRUE(QDir(path).removeRecursively());
