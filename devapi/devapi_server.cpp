@@ -185,13 +185,21 @@ void DevAPIWorker::acceptLoop(int listener, int stop, sockaddr_storage listenAdd
         if (!incoming) continue;
         for (;;) {
             int fds[kAcceptBatch];
+            uint64_t tickets[kAcceptBatch];
             sockaddr_storage addresses[kAcceptBatch];
             int count = 0;
             bool outOfDescriptors = false;
             while (count < kAcceptBatch) {
                 socklen_t length = sizeof addresses[count];
-                const int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&addresses[count]), &length,
-                                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+                int fd = -1;
+                {
+                    // Each connection gets its place in the order of arrival as it is accepted, so that the
+                    // acceptors hand the user's connections over in that order whichever finishes first.
+                    std::lock_guard lock(acceptMutex_);
+                    fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&addresses[count]), &length,
+                                   SOCK_NONBLOCK | SOCK_CLOEXEC);
+                    if (fd >= 0) tickets[count] = nextTicket_++;
+                }
                 if (fd >= 0) {
                     fds[count++] = fd;
                     continue;
@@ -206,16 +214,18 @@ void DevAPIWorker::acceptLoop(int listener, int stop, sockaddr_storage listenAdd
                 // nothing, and the queue drains as fast as it is accepted.
                 std::optional<uid_t> owners[kAcceptBatch];
                 peers.ownersOf(listenAddress, addresses, count, owners);
-                std::vector<int> own;
+                std::vector<std::pair<uint64_t, int>> judged;  // by ticket: the user's connection, or -1 (refused)
+                judged.reserve(count);
                 for (int i = 0; i < count; ++i) {
                     if (owners[i] == std::optional<uid_t>(ownUid_)) {
-                        own.push_back(fds[i]);
+                        judged.emplace_back(tickets[i], fds[i]);
                     } else {
                         resetAndClose(fds[i]);
                         refused_.fetch_add(1, std::memory_order_relaxed);
+                        judged.emplace_back(tickets[i], -1);
                     }
                 }
-                if (!own.empty()) handOver(own);
+                handOver(judged);
             }
             if (outOfDescriptors) {
                 // Wait a moment (or for close()) instead of spinning on a listener that stays readable.
@@ -227,18 +237,26 @@ void DevAPIWorker::acceptLoop(int listener, int stop, sockaddr_storage listenAdd
     }
 }
 
-void DevAPIWorker::handOver(const std::vector<int>& fds)
+void DevAPIWorker::handOver(const std::vector<std::pair<uint64_t, int>>& judged)
 {
+    bool more = false;
     {
         std::lock_guard lock(handedOverMutex_);
-        for (int fd : fds) {
+        for (const auto& [ticket, fd] : judged) arrived_.emplace(ticket, fd);
+        // Only what follows everything already handed over goes on: a connection accepted earlier by another
+        // acceptor that is still asking its owner keeps its place ahead of the ones accepted after it.
+        for (auto it = arrived_.begin(); it != arrived_.end() && it->first == nextHandedTicket_;
+             it = arrived_.erase(it), ++nextHandedTicket_) {
+            if (it->second < 0) continue;  // refused
             if (handedOver_.size() >= kMaxHandedOver) {
                 resetAndClose(handedOver_.front());
                 handedOver_.pop_front();
             }
-            handedOver_.push_back(fd);
+            handedOver_.push_back(it->second);
+            more = true;
         }
     }
+    if (!more) return;
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
 }
@@ -277,6 +295,11 @@ void DevAPIWorker::close()
     std::lock_guard lock(handedOverMutex_);
     for (int fd : handedOver_) resetAndClose(fd);
     handedOver_.clear();
+    for (const auto& [ticket, fd] : arrived_)
+        if (fd >= 0) resetAndClose(fd);
+    arrived_.clear();
+    std::lock_guard order(acceptMutex_);
+    nextHandedTicket_ = nextTicket_;  // the acceptors have ended: a new listener's first ticket goes first
 }
 
 void DevAPIWorker::onEvents()

@@ -30,6 +30,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -78,11 +79,11 @@ private:
 
     qint64 now() const { return clock_.elapsed(); }
     void onEvents();
-    // Accepts what waits in the listen queue (a few batches at most); how many were accepted.
-    // The acceptor thread: takes what waits in the listen queue until `stop` is knocked on.
+    // An acceptor thread: takes what waits in the listen queue until `stop` is knocked on.
     void acceptLoop(int listener, int stop, sockaddr_storage listenAddress);
-    // Acceptor thread: gives the user's accepted connections to the worker.
-    void handOver(const std::vector<int>& fds);
+    // Acceptor thread: gives the user's accepted connections to the worker in the order they were accepted
+    // (`judged` holds each accepted connection's ticket with its descriptor, or -1 where it was refused).
+    void handOver(const std::vector<std::pair<uint64_t, int>>& judged);
     // Worker thread: takes them over (a bounded number per wake-up).
     void admitHandedOver();
     void admit(int fd);
@@ -110,8 +111,12 @@ private:
     int stopAcceptor_ = -1;  // an eventfd: knocked on to end the acceptors
     int wake_ = -1;          // an eventfd in the epoll set: an acceptor handed connections over
     std::vector<std::thread> acceptors_;
+    std::mutex acceptMutex_;  // an accept and its ticket, together
+    uint64_t nextTicket_ = 0;  // under acceptMutex_: the next accepted connection's place in the order of arrival
     std::mutex handedOverMutex_;
     std::deque<int> handedOver_;  // the user's connections accepted and not yet taken over, oldest first
+    std::map<uint64_t, int> arrived_;  // judged out of order, by ticket: waiting for the ones before (-1: refused)
+    uint64_t nextHandedTicket_ = 0;    // under handedOverMutex_: the ticket the next hand-over must have
     QTimer* admitLater_ = nullptr;
     quint16 port_ = 0;
     Connections active_;    // reading or writing, in deadline order
