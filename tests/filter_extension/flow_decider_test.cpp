@@ -21,7 +21,7 @@ public:
     FlowOwners ownersOf(const FlowKey&, const PacketInfo&) override
     {
         ++lookups;
-        return {executables, unknownHolder};
+        return {executables, unknownHolder, {}};
     }
     std::optional<std::uint64_t> callingSocketOf(const FlowKey&) override { return socket; }
     std::vector<QString> executables = {QStringLiteral("/usr/bin/curl")};  // the caller first
