@@ -335,15 +335,15 @@ LinuxSecurityChecks::LinuxSecurityChecks(const Clock& clock, QString root, QStri
 
 SecurityFeature LinuxSecurityChecks::malwareProtection() const
 {
-    SecurityFeature f =
-        SecurityFeature::described("Malware Protection", "Signatures that let a scanner recognise known malware",
-                                   SecurityCategory::malwareProtection, "shield.fill");
+    SecurityFeature f = SecurityFeature::described(
+        "Malware Protection", "Signatures that let a scanner recognise known malware",
+        SecurityCategory::malwareProtection, "shield.fill", SecurityCheck::malwareProtection);
     const auto signatures = readClamAVSignatures(root_);
     if (!signatures) {
         f.state = FeatureState::inactive;
         f.technicalName = QStringLiteral("Malware scanner");
         f.technicalNote = QStringLiteral("No malware scanner is installed");
-        f.stateText = QStringLiteral("Not installed");
+        f.notInstalled = true;
         return f;
     }
     f.state = FeatureState::active;
@@ -359,7 +359,8 @@ SecurityFeature LinuxSecurityChecks::malwareProtection() const
 SecurityFeature LinuxSecurityChecks::threatRemoval() const
 {
     SecurityFeature f = SecurityFeature::described("Threat Removal", "Scans files and removes known malware it finds",
-                                                   SecurityCategory::malwareProtection, "trash.slash.fill");
+                                                   SecurityCategory::malwareProtection, "trash.slash.fill",
+                                                   SecurityCheck::threatRemoval);
     QString scanner;
     for (const char* path : kScanners) {
         if (QFileInfo(root_ + QLatin1String(path)).isFile()) {
@@ -372,7 +373,7 @@ SecurityFeature LinuxSecurityChecks::threatRemoval() const
         f.state = FeatureState::inactive;
         f.technicalName = QStringLiteral("Malware scanner");
         f.technicalNote = QStringLiteral("No malware scanner is installed");
-        f.stateText = QStringLiteral("Not installed");
+        f.notInstalled = true;
         return f;
     }
     f.technicalName = QStringLiteral("ClamAV (") + scanner + u')';
@@ -393,9 +394,9 @@ SecurityFeature LinuxSecurityChecks::threatRemoval() const
 
 SecurityFeature LinuxSecurityChecks::appVerification() const
 {
-    SecurityFeature f =
-        SecurityFeature::described("App Verification", "Confines programs to what their security profiles allow",
-                                   SecurityCategory::malwareProtection, "checkmark.seal.fill");
+    SecurityFeature f = SecurityFeature::described(
+        "App Verification", "Confines programs to what their security profiles allow",
+        SecurityCategory::malwareProtection, "checkmark.seal.fill", SecurityCheck::appVerification);
     applyReading(f, readMandatoryAccessControl(root_));
     return f;
 }
@@ -404,7 +405,7 @@ SecurityFeature LinuxSecurityChecks::diskEncryption() const
 {
     SecurityFeature f =
         SecurityFeature::described("Disk Encryption", "Encrypts the system and home file systems on disk",
-                                   SecurityCategory::systemProtection, "lock.fill");
+                                   SecurityCategory::systemProtection, "lock.fill", SecurityCheck::diskEncryption);
     applyReading(f, readDiskEncryption(root_, home_));
     return f;
 }
@@ -413,7 +414,7 @@ SecurityFeature LinuxSecurityChecks::networkProtection() const
 {
     SecurityFeature f =
         SecurityFeature::described("Network Protection", "Controls which network connections are allowed",
-                                   SecurityCategory::systemProtection, "flame.fill");
+                                   SecurityCategory::systemProtection, "flame.fill", SecurityCheck::networkProtection);
     const HostFirewallState firewall = firewall_.read();
     f.state = firewall.state;
     f.technicalNote = firewall.note;
@@ -427,7 +428,7 @@ SecurityFeature LinuxSecurityChecks::systemProtection() const
 {
     SecurityFeature f =
         SecurityFeature::described("System Protection", "Lets only signed boot loaders and kernels start",
-                                   SecurityCategory::systemProtection, "cpu.fill");
+                                   SecurityCategory::systemProtection, "cpu.fill", SecurityCheck::systemProtection);
     applyReading(f, readSecureBoot(root_));
     return f;
 }

@@ -1,5 +1,6 @@
 #include "core/security/security_records.h"
 
+#include "core/l10n.h"
 #include "core/relative_date.h"
 
 namespace tc {
@@ -43,14 +44,56 @@ FreshnessStatus freshnessForLastUpdate(const std::optional<QDateTime>& date, con
 }
 
 SecurityFeature SecurityFeature::described(const char* humanName, const char* humanDescription,
-                                           SecurityCategory category, const char* icon)
+                                           SecurityCategory category, const char* icon,
+                                           std::optional<SecurityCheck> check)
 {
     SecurityFeature f;
+    f.check = check;
     f.humanName = QString::fromUtf8(humanName);
     f.humanDescription = QString::fromUtf8(humanDescription);
     f.category = category;
     f.icon = QString::fromUtf8(icon);
     return f;
+}
+
+namespace {
+
+const char* checkKey(SecurityCheck check)
+{
+    switch (check) {
+    case SecurityCheck::malwareProtection: return "malwareProtection";
+    case SecurityCheck::threatRemoval: return "threatRemoval";
+    case SecurityCheck::appVerification: return "appVerification";
+    case SecurityCheck::diskEncryption: return "diskEncryption";
+    case SecurityCheck::networkProtection: return "networkProtection";
+    case SecurityCheck::systemProtection: return "systemProtection";
+    }
+    return "";
+}
+
+QString featureText(const std::optional<SecurityCheck>& check, const char* part, const QString& english)
+{
+    if (!check) return english;
+    return L10n::string(QStringLiteral("security.feature.") + QLatin1String(checkKey(*check)) + u'.' +
+                        QLatin1String(part));
+}
+
+}  // namespace
+
+std::optional<QString> SecurityFeature::stateText() const
+{
+    if (notInstalled) return QStringLiteral("Not installed");
+    return std::nullopt;
+}
+
+QString SecurityFeature::shownName() const { return featureText(check, "name", humanName); }
+
+QString SecurityFeature::shownDescription() const { return featureText(check, "description", humanDescription); }
+
+std::optional<QString> SecurityFeature::shownStateText() const
+{
+    if (notInstalled) return L10n::string(QStringLiteral("security.state.notInstalled"));
+    return std::nullopt;
 }
 
 std::optional<QString> SecurityFeature::lastUpdatedRelativeText(const QDateTime& now) const
@@ -63,8 +106,8 @@ const QStringList& SecurityStatus::criticalTechnicalNames()
 {
     // The mandatory access control (whichever is in force) and Secure Boot.
     static const QStringList& names =
-        *new QStringList{QStringLiteral("AppArmor"), QStringLiteral("SELinux"), QStringLiteral("Mandatory access control"),
-                         QStringLiteral("Secure Boot")};
+        *new QStringList{QStringLiteral("AppArmor"), QStringLiteral("SELinux"),
+                         QStringLiteral("Mandatory access control"), QStringLiteral("Secure Boot")};
     return names;
 }
 
@@ -120,6 +163,22 @@ QString SecurityStatus::summaryText() const
     return QString::number(inactive) + QStringLiteral(" security feature") +
            (inactive == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" need") +
            (inactive == 1 ? QStringLiteral("s") : QString()) + QStringLiteral(" attention.");
+}
+
+QString SecurityStatus::shownSummaryText() const
+{
+    switch (overallStatus) {
+    case SecurityOverallStatus::protected_: return L10n::string(QStringLiteral("security.summary.protected"));
+    case SecurityOverallStatus::atRisk: return L10n::string(QStringLiteral("security.summary.atRisk"));
+    case SecurityOverallStatus::unknown: return L10n::string(QStringLiteral("security.summary.unknown"));
+    case SecurityOverallStatus::attention: break;
+    }
+    qint64 inactive = 0;
+    for (const auto& f : features) {
+        if (f.state == FeatureState::inactive) ++inactive;
+    }
+    if (inactive == 0) return L10n::string(QStringLiteral("security.summary.review"));
+    return L10n::format(QStringLiteral("security.summary.attention"), {L10n::arg(inactive)});
 }
 
 }  // namespace tc

@@ -32,13 +32,26 @@ FreshnessStatus freshnessForLastUpdate(const std::optional<QDateTime>& date, con
 // The overall verdict. `unknown` is used when no feature could be checked.
 enum class SecurityOverallStatus { protected_, attention, atRisk, unknown };
 
+// Which of the six checks a feature answers (its shown name and description are looked up by it).
+enum class SecurityCheck {
+    malwareProtection,
+    threatRemoval,
+    appVerification,
+    diskEncryption,
+    networkProtection,
+    systemProtection
+};
+
 // What a probe learned about a protection. An unknown feature counts neither as active nor as needing attention.
 enum class FeatureState { active, inactive, unknown };
 
 struct SecurityFeature {
     QUuid id = QUuid::createUuid();
+    // The English name and description (for the log and reports); the screen shows shownName() and
+    // shownDescription().
     QString humanName;
     QString humanDescription;
+    std::optional<SecurityCheck> check;  // none for a feature of no known check: its English texts are shown
     SecurityCategory category = SecurityCategory::malwareProtection;
     QString icon;  // a symbol name ("shield.fill")
     FeatureState state = FeatureState::unknown;
@@ -47,15 +60,23 @@ struct SecurityFeature {
     std::optional<QString> version;
     std::optional<QDateTime> lastUpdateDate;
     QString technicalNote;
-    // The state in a word where "off" would mislead ("Not installed" for a protection that is absent).
-    std::optional<QString> stateText;
+    // The protection is absent rather than off: its state reads "Not installed", where "off" would mislead.
+    bool notInstalled = false;
+
+    // The state in a word where "off" would mislead, in English ("Not installed"); none otherwise.
+    std::optional<QString> stateText() const;
+
+    // The name, the description and the state word in the interface language.
+    QString shownName() const;
+    QString shownDescription() const;
+    std::optional<QString> shownStateText() const;
 
     bool isActive() const { return state == FeatureState::active; }
     bool isKnown() const { return state != FeatureState::unknown; }
 
     // A feature with its fixed texts, category and symbol: a fresh id, state and freshness unknown.
     static SecurityFeature described(const char* humanName, const char* humanDescription, SecurityCategory category,
-                                     const char* icon);
+                                     const char* icon, std::optional<SecurityCheck> check = std::nullopt);
 
     // Localised relative text of lastUpdateDate seen at `now` (full style); none without a date.
     std::optional<QString> lastUpdatedRelativeText(const QDateTime& now) const;
@@ -76,8 +97,10 @@ struct SecurityStatus {
     std::vector<SecurityFeature> malwareFeatures() const;
     std::vector<SecurityFeature> systemFeatures() const;
 
-    // One sentence for the screen, by overallStatus (attention counts the inactive features).
+    // One sentence by overallStatus (attention counts the inactive features): in English for the log and reports,
+    // and in the interface language for the screen.
     QString summaryText() const;
+    QString shownSummaryText() const;
 };
 
 }  // namespace tc

@@ -249,7 +249,7 @@ TEST(LinuxMalwareScanner, ClamAVSignaturesAndScanner)
     // Nothing installed: both features are off, not unknown.
     for (const SecurityFeature& f : {checks.malwareProtection(), checks.threatRemoval()}) {
         EXPECT_EQ(f.state, S::inactive);
-        EXPECT_EQ(f.stateText, "Not installed");
+        EXPECT_EQ(f.stateText(), "Not installed");
         EXPECT_EQ(f.technicalNote, "No malware scanner is installed");
         EXPECT_EQ(f.freshnessStatus, FreshnessStatus::unknown);
     }
@@ -267,7 +267,7 @@ TEST(LinuxMalwareScanner, ClamAVSignaturesAndScanner)
 
     const SecurityFeature malware = checks.malwareProtection();
     EXPECT_EQ(malware.state, S::active);
-    EXPECT_FALSE(malware.stateText);
+    EXPECT_FALSE(malware.stateText());
     EXPECT_EQ(malware.technicalName, "ClamAV");
     EXPECT_EQ(malware.version, "daily 27213");
     EXPECT_EQ(malware.freshnessStatus, FreshnessStatus::current);

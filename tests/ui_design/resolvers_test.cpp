@@ -358,7 +358,10 @@ TEST(SecurityTest, IssueTextsAndAddresses)
         EXPECT_NE(message, QStringLiteral("This security feature is not active.")) << name;
     }
     auto network = feature("ufw", DSFeatureState::active);
-    network.humanName = QStringLiteral("Network Protection");
+    EXPECT_FALSE(securityShowsNetworkLink(network));
+    // The row is known by what it checks, not by its name, which is the interface language's.
+    network.humanName = QStringLiteral("Netzwerkschutz");
+    network.networkProtection = true;
     EXPECT_TRUE(securityShowsNetworkLink(network));
     // On this platform none of the addresses can be opened, and the reason says so.
     // Only the host firewall has a button: it opens our Firewall pane; the others are set up elsewhere.

@@ -1,12 +1,16 @@
 // The jobs screen, the storage screen's job titles, receipts and growth labels, the Trash question of the growth
 // screen, the cleanup screens' rows, the network and system screens' labels, the baseline badges and the settings'
-// status lines are read in the interface language (German here): every text below was an English literal once.
+// status lines, and the security section with the names of the security checks, are read in the interface language
+// (German here): every text below was an English literal once.
 
 #include "cleanup/leftovers/leftover_settings.h"
+#include "core/security/linux_security_checks.h"
 #include "monitoring/jobs/job_center.h"
 #include "tests/support/interface_language.h"
 #include "tests/support/manual_clock.h"
 #include "ui/design/style/component_styles.h"
+#include "ui/design/style/security_models.h"
+#include "ui/screens/common/security_inputs.h"
 #include "ui/screens/compatibility/compatibility_model.h"
 #include "ui/screens/cleanup/cleanup_model.h"
 #include "ui/screens/network/model/network_model.h"
@@ -18,6 +22,8 @@
 #include "ui/screens/storage/storage_breakdown_model.h"
 #include "ui/screens/storage/storage_growth_model.h"
 #include "ui/screens/storage/storage_model.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -101,4 +107,59 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
     EXPECT_EQ(center->job(job)->error,
               QStringLiteral("Nichts erledigt: Das Objekt ist fehlgeschlagen: big.mov (Es ist nicht mehr da: "
                              "Es wurde seit dem letzten Scan verschoben oder entfernt.)"));
+}
+
+// The security section on a machine with none of the protections: the checks' names, descriptions and state words,
+// the summary, the header, the groups and the issue boxes. The English values stay for the log and reports.
+TEST(ShownInTheInterfaceLanguage, SecuritySection)
+{
+    const test::InterfaceLanguage german("de");
+    const QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const ManualClock clock(QDateTime(QDate(2025, 4, 1), QTime(10, 0), Qt::UTC));
+    HostFirewallReader::Sources files;
+    files.root = root.path();
+    const LinuxSecurityChecks checks(clock, root.path(), QString(), HostFirewallReader(files));
+    const SecurityStatus status = checks.checkAll();
+    ASSERT_EQ(status.features.size(), 6U);
+    EXPECT_EQ(status.summaryText(), QStringLiteral("3 security features need attention."));
+    EXPECT_EQ(status.features[0].humanName, QStringLiteral("Malware Protection"));
+    EXPECT_EQ(status.features[0].stateText(), QStringLiteral("Not installed"));
+
+    const DSSecurityStatus shown = toDSSecurityStatus(status, clock.now());
+    ASSERT_EQ(shown.features.size(), 6U);
+    const DSSecurityFeature& malware = shown.features[0];
+    const DSSecurityFeature& network = shown.features[4];
+    const DSColors colors;
+    const struct {
+        QString shown;
+        QString expected;
+    } cases[] = {
+        {malware.humanName, QStringLiteral("Schutz vor Schadsoftware")},
+        {malware.humanDescription, QStringLiteral("Signaturen, mit denen ein Scanner bekannte Schadsoftware erkennt")},
+        {malware.stateLabel.value_or(QString()), QStringLiteral("Nicht installiert")},
+        {securityIssueTitle(malware), QStringLiteral("Schutz vor Schadsoftware ist nicht installiert")},
+        {securityIssueMessage(malware.technicalName),
+         QStringLiteral("Kein Virenscanner prüft Dateien auf diesem Rechner auf bekannte Schadsoftware.")},
+        {shown.features[1].humanName, QStringLiteral("Entfernen von Bedrohungen")},
+        {shown.features[2].humanName, QStringLiteral("Anwendungsprüfung")},
+        {shown.features[3].humanDescription,
+         QStringLiteral("Verschlüsselt die Dateisysteme des Systems und des persönlichen Ordners")},
+        {network.humanName, QStringLiteral("Netzwerkschutz")},
+        {securityRowStyle(network, colors).stateLabel, QStringLiteral("Deaktiviert")},
+        {securityRowStyle(shown.features[5], colors).stateLabel, QStringLiteral("Unbekannt")},
+        {securityIssueTitle(network), QStringLiteral("Netzwerkschutz ist deaktiviert")},
+        {securityActionTitle(network.technicalName), QStringLiteral("Firewall aktivieren")},
+        {shown.features[5].humanName, QStringLiteral("Systemschutz")},
+        {shown.summaryText, QStringLiteral("3 Sicherheitsfunktionen erfordern Aufmerksamkeit.")},
+        {securityHeaderStyle(shown.overallStatus, colors).title, QStringLiteral("Erfordert Aufmerksamkeit")},
+        {securityGroupTitle(DSSecurityCategory::malwareProtection), QStringLiteral("Schutz vor Schadsoftware")},
+        {securityGroupTitle(DSSecurityCategory::systemProtection), QStringLiteral("Systemschutz")},
+        {addressUnavailableReason(std::nullopt).value_or(QString()),
+         QStringLiteral("Für dieses System ist keine Anleitung verfügbar.")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
+    // The host firewall's row keeps its button.
+    EXPECT_TRUE(securityShowsNetworkLink(network));
+    EXPECT_EQ(securityActionSettingsPane(network), QStringLiteral("firewall"));
 }

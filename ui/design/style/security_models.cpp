@@ -29,20 +29,25 @@ SecurityHeaderStyle securityHeaderStyle(DSSecurityOverall overall, const DSColor
 {
     switch (overall) {
     case DSSecurityOverall::protectedStatus:
-        return {c.success(), QStringLiteral("checkmark.shield.fill"), QStringLiteral("Protected")};
+        return {c.success(), QStringLiteral("checkmark.shield.fill"),
+                L10n::string(QStringLiteral("security.header.protected"))};
     case DSSecurityOverall::attention:
-        return {c.warning(), QStringLiteral("exclamationmark.shield.fill"), QStringLiteral("Needs Attention")};
-    case DSSecurityOverall::atRisk: return {c.error(), QStringLiteral("xmark.shield.fill"), QStringLiteral("At Risk")};
+        return {c.warning(), QStringLiteral("exclamationmark.shield.fill"),
+                L10n::string(QStringLiteral("security.header.attention"))};
+    case DSSecurityOverall::atRisk:
+        return {c.error(), QStringLiteral("xmark.shield.fill"), L10n::string(QStringLiteral("security.header.atRisk"))};
     case DSSecurityOverall::unknown:
-        return {c.textSecondary(), QStringLiteral("questionmark.circle.fill"), QStringLiteral("Status Unknown")};
+        return {c.textSecondary(), QStringLiteral("questionmark.circle.fill"),
+                L10n::string(QStringLiteral("security.header.unknown"))};
     }
-    return {c.textSecondary(), QStringLiteral("questionmark.circle.fill"), QStringLiteral("Status Unknown")};
+    return {c.textSecondary(), QStringLiteral("questionmark.circle.fill"),
+            L10n::string(QStringLiteral("security.header.unknown"))};
 }
 
 QString securityGroupTitle(DSSecurityCategory category)
 {
-    return category == DSSecurityCategory::malwareProtection ? QStringLiteral("Malware Protection")
-                                                             : QStringLiteral("System Protection");
+    return category == DSSecurityCategory::malwareProtection ? L10n::string(QStringLiteral("security.group.malware"))
+                                                             : L10n::string(QStringLiteral("security.group.system"));
 }
 
 SecurityRowStyle securityRowStyle(const DSSecurityFeature& f, const DSColors& c)
@@ -56,7 +61,7 @@ SecurityRowStyle securityRowStyle(const DSSecurityFeature& f, const DSColors& c)
                 c.warning(),
                 QStringLiteral("checkmark.circle.fill"),
                 indicator,
-                QStringLiteral("Up to date"),
+                L10n::string(QStringLiteral("security.row.upToDate")),
                 false};
     }
     case DSFeatureState::inactive:
@@ -66,45 +71,54 @@ SecurityRowStyle securityRowStyle(const DSSecurityFeature& f, const DSColors& c)
                 c.error(),
                 QStringLiteral("xmark.circle.fill"),
                 c.error(),
-                f.stateLabel.value_or(QStringLiteral("Disabled")),
+                f.stateLabel.value_or(L10n::string(QStringLiteral("security.row.disabled"))),
                 true};
     case DSFeatureState::unknown: break;
     }
-    return {withOpacity(c.textSecondary(), 0.15),       c.textSecondary(), c.textSecondary(),         c.textSecondary(),
-            QStringLiteral("questionmark.circle.fill"), c.textSecondary(), QStringLiteral("Unknown"), false};
+    return {withOpacity(c.textSecondary(), 0.15),
+            c.textSecondary(),
+            c.textSecondary(),
+            c.textSecondary(),
+            QStringLiteral("questionmark.circle.fill"),
+            c.textSecondary(),
+            L10n::string(QStringLiteral("security.row.unknown")),
+            false};
 }
 
-QString securityIssueTitle(const QString& humanName) { return humanName + QStringLiteral(" is disabled"); }
+QString securityIssueTitle(const QString& humanName)
+{
+    return L10n::format(QStringLiteral("security.issue.disabled"), {L10n::Arg(humanName)});
+}
 
 QString securityIssueTitle(const DSSecurityFeature& f)
 {
-    if (f.stateLabel) return f.humanName + QStringLiteral(" is ") + f.stateLabel->toLower();
+    if (f.stateLabel)
+        return L10n::format(QStringLiteral("security.issue.state"),
+                            {L10n::Arg(f.humanName), L10n::Arg(f.stateLabel->toLower())});
     return securityIssueTitle(f.humanName);
 }
 
 QString securityIssueMessage(const QString& name)
 {
+    const char* key = "security.issue.other";
     if (name == QLatin1String("Firewall"))
-        return QStringLiteral("This computer is not filtering network connections. This is usually fine on trusted "
-                              "networks.");
-    if (name == QLatin1String("dm-crypt"))
-        return QStringLiteral("Your disk is not encrypted. Anyone with physical access could read your files.");
-    if (name == QLatin1String("AppArmor") || name == QLatin1String("SELinux") ||
-        name == QLatin1String("Mandatory access control"))
-        return QStringLiteral("Programs run without security profiles to confine them, so a compromised program "
-                              "can reach everything you can.");
-    if (name == QLatin1String("Secure Boot"))
-        return QStringLiteral("The boot loader and the kernel are not checked for a trusted signature when the "
-                              "computer starts.");
-    if (name == QLatin1String("Malware scanner"))
-        return QStringLiteral("No malware scanner checks files for known malware on this computer.");
-    return QStringLiteral("This security feature is not active.");
+        key = "security.issue.firewall";
+    else if (name == QLatin1String("dm-crypt"))
+        key = "security.issue.encryption";
+    else if (name == QLatin1String("AppArmor") || name == QLatin1String("SELinux") ||
+             name == QLatin1String("Mandatory access control"))
+        key = "security.issue.confinement";
+    else if (name == QLatin1String("Secure Boot"))
+        key = "security.issue.secureBoot";
+    else if (name == QLatin1String("Malware scanner"))
+        key = "security.issue.scanner";
+    return L10n::string(QLatin1String(key));
 }
 
 QString securityActionTitle(const QString& name)
 {
-    if (name == QLatin1String("Firewall")) return QStringLiteral("Enable Firewall");
-    return QStringLiteral("Open Settings");
+    return L10n::string(name == QLatin1String("Firewall") ? QStringLiteral("security.action.enableFirewall")
+                                                          : QStringLiteral("security.action.openSettings"));
 }
 
 std::optional<QString> securityActionSettingsPane(const DSSecurityFeature& f)
@@ -123,14 +137,14 @@ QString securityTechnicalLine(const DSSecurityFeature& f)
 
 bool securityShowsNetworkLink(const DSSecurityFeature& f)
 {
-    return f.technicalName == QLatin1String("Firewall") || f.humanName == QLatin1String("Network Protection");
+    return f.technicalName == QLatin1String("Firewall") || f.networkProtection;
 }
 
 std::optional<QString> addressUnavailableReason(const std::optional<QString>& address)
 {
-    if (!address || address->isEmpty()) return QStringLiteral("No guide is available for this system.");
+    if (!address || address->isEmpty()) return L10n::string(QStringLiteral("security.address.noGuide"));
     if (address->startsWith(QLatin1String("x-apple.systempreferences:")))
-        return QStringLiteral("This settings page is not available on this system.");
+        return L10n::string(QStringLiteral("security.address.unavailable"));
     return std::nullopt;
 }
 

@@ -32,6 +32,8 @@ struct DSSecurityFeature {
     std::optional<QString> technicalNote;
     // The inactive row's state word when it is not "Disabled" ("Not installed").
     std::optional<QString> stateLabel;
+    // The network protection row (the host firewall), whatever its shown name.
+    bool networkProtection = false;
 };
 
 struct DSSecurityStatus {
@@ -65,7 +67,8 @@ struct SecurityRowStyle {
 };
 SecurityRowStyle securityRowStyle(const DSSecurityFeature& feature, const DSColors& colors);
 
-// Texts and the address of the issue box of an inactive feature, chosen by technical name.
+// Texts and the address of the issue box of an inactive feature, chosen by technical name (in the interface
+// language).
 QString securityIssueTitle(const QString& humanName);
 // "<name> is disabled", or "<name> is <state label, lower case>" when the feature has its own state word.
 QString securityIssueTitle(const DSSecurityFeature& feature);

@@ -8,8 +8,9 @@ DSSecurityStatus toDSSecurityStatus(const SecurityStatus& status, const QDateTim
     for (const SecurityFeature& f : status.features) {
         DSSecurityFeature d;
         d.id = f.id.toString(QUuid::WithoutBraces);
-        d.humanName = f.humanName;
-        d.humanDescription = f.humanDescription;
+        d.humanName = f.shownName();
+        d.humanDescription = f.shownDescription();
+        d.networkProtection = f.check == SecurityCheck::networkProtection;
         d.category = f.category == SecurityCategory::malwareProtection ? DSSecurityCategory::malwareProtection
                                                                        : DSSecurityCategory::systemProtection;
         d.icon = f.icon;
@@ -26,7 +27,7 @@ DSSecurityStatus toDSSecurityStatus(const SecurityStatus& status, const QDateTim
         d.version = f.version;
         d.lastUpdatedRelative = f.lastUpdatedRelativeText(now);
         if (!f.technicalNote.isEmpty()) d.technicalNote = f.technicalNote;
-        d.stateLabel = f.stateText;
+        d.stateLabel = f.shownStateText();
         ds.features.push_back(std::move(d));
     }
     switch (status.overallStatus) {
@@ -35,7 +36,7 @@ DSSecurityStatus toDSSecurityStatus(const SecurityStatus& status, const QDateTim
     case SecurityOverallStatus::atRisk: ds.overallStatus = DSSecurityOverall::atRisk; break;
     case SecurityOverallStatus::unknown: ds.overallStatus = DSSecurityOverall::unknown; break;
     }
-    ds.summaryText = status.summaryText();
+    ds.summaryText = status.shownSummaryText();
     return ds;
 }
 

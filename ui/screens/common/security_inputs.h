@@ -10,7 +10,8 @@
 namespace tc {
 
 // Every feature (id, texts, category, icon, state, freshness, technical name, version, note and the
-// last update relative to `now`), the overall verdict and the summary sentence.
+// last update relative to `now`), the overall verdict and the summary sentence. The names, descriptions, state words
+// and the summary are the interface language's.
 DSSecurityStatus toDSSecurityStatus(const SecurityStatus& status, const QDateTime& now);
 
 }  // namespace tc
