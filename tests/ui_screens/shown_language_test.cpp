@@ -82,6 +82,10 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
          QStringLiteral("Wird aktiviert …")},
         {firewallStatusLine(FirewallStatus{FirewallStatus::Kind::error, QStringLiteral("x")}).text,
          QStringLiteral("Fehler: x")},
+        {firewallInteractiveLine(QStringLiteral("x")),
+         QStringLiteral("Der Filter fragt diese Anwendung nicht nach neuen Verbindungen: x. Schalten Sie den interaktiven "
+                        "Modus aus und wieder ein, um erneut nach Ihrem Passwort gefragt zu werden.")},
+        {firewallInteractiveLine(QString()), QString()},
         {devapi_pane::statusLine(std::nullopt, false, false, QString()).text, QStringLiteral("Angehalten")},
         {devapi_pane::statusLine(std::nullopt, true, true, QStringLiteral("http://127.0.0.1:1")).text,
          QStringLiteral("Läuft unter http://127.0.0.1:1")},

@@ -144,9 +144,7 @@ bool firewallSwitchOn(const FirewallStatus& status) { return status.kind == Fire
 QString firewallInteractiveLine(const QString& refusal)
 {
     if (refusal.isEmpty()) return {};
-    return QStringLiteral("The filter does not ask this app about new connections: %1. Turn interactive mode off and "
-                          "on to be asked for your password again.")
-        .arg(refusal);
+    return L10n::format(QStringLiteral("settings.firewall.interactiveRefused"), {L10n::arg(refusal)});
 }
 
 bool firewallShowsApprove(const FirewallStatus& status) { return status.kind == FirewallStatus::Kind::needsApproval; }
