@@ -3,6 +3,8 @@
 // The outcome of an approved command or a directory deletion, and one entry of the command history, with their
 // JSON forms: objects keyed by the field names, every key required, dates as seconds since 2001-01-01 UTC.
 
+#include "cleanup/commands/directory_removal.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -18,6 +20,8 @@ struct CommandResult {
     QString stderrText;  // JSON key "stderr"
     qint32 exitCode = 0;
     double duration = 0;  // seconds
+    // A deletion that did not happen: what kept it (stderrText is its English text). Not part of the JSON form.
+    std::optional<DeletionProblem> deletionProblem;
 
     friend bool operator==(const CommandResult&, const CommandResult&) = default;
 

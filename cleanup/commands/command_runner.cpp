@@ -110,13 +110,14 @@ CommandResult executeLine(const Config& config, const QString& id, const QString
     return result;
 }
 
-CommandResult deletionResult(bool success, QString out, QString err, double duration)
+CommandResult deletionResult(bool success, QString out, std::optional<DeletionProblem> problem, double duration)
 {
     CommandResult r;
     r.commandId = QStringLiteral("delete");
     r.success = success;
     r.stdoutText = std::move(out);
-    r.stderrText = std::move(err);
+    if (problem) r.stderrText = problem->text();
+    r.deletionProblem = std::move(problem);
     r.exitCode = success ? 0 : 1;
     r.duration = duration;
     return r;
@@ -125,20 +126,22 @@ CommandResult deletionResult(bool success, QString out, QString err, double dura
 CommandResult deleteNow(const Config& config, const QString& path, bool recreate)
 {
     const auto start = std::chrono::steady_clock::now();
-    if (const auto refusal = deletionRefusal(path, config->home)) return deletionResult(false, {}, *refusal, 0);
+    if (auto refusal = deletionRefusal(path, config->home)) return deletionResult(false, {}, std::move(refusal), 0);
     const QString clean = QDir::cleanPath(path);
     struct stat st {};
     if (::lstat(pathBytes(clean).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return deletionResult(false, {}, QString::fromLatin1(CommandRunner::kNotADirectory), 0);
+        return deletionResult(false, {}, DeletionProblem{DeletionProblemKind::notAFolder, clean, 0}, 0);
 
     const qint64 size = allocatedTreeSize(clean);
-    QString error;
-    if (!removeTreeNoFollow(clean, config->home, &error)) return deletionResult(false, {}, error, secondsSince(start));
+    DeletionProblem problem;
+    if (!removeTreeNoFollow(clean, config->home, nullptr, &problem))
+        return deletionResult(false, {}, problem, secondsSince(start));
     if (recreate && !makeFolderPath(pathBytes(clean), 0755))
-        return deletionResult(false, {}, QStringLiteral("Could not create %1").arg(clean), secondsSince(start));
+        return deletionResult(false, {}, DeletionProblem{DeletionProblemKind::createFailed, clean, 0},
+                              secondsSince(start));
     const QString text =
         QStringLiteral("Deleted ") + fmt::byteCount(size, fmt::ByteStyle::file, fmt::kUnitMB | fmt::kUnitGB);
-    return deletionResult(true, text, {}, secondsSince(start));
+    return deletionResult(true, text, std::nullopt, secondsSince(start));
 }
 
 CommandResult refused(const QString& id)

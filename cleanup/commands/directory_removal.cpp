@@ -30,17 +30,14 @@ bool isInsideOrEqual(const QString& path, const QString& folder)
 QString errnoText(int err) { return errnoDescription(err); }
 
 struct Removal {
-    QString firstError;
+    std::optional<DeletionProblem> first;
     void fail(const QString& what, int err)
     {
-        if (firstError.isEmpty()) firstError = QStringLiteral("Could not remove %1: %2").arg(what, errnoText(err));
+        if (!first) first = DeletionProblem{DeletionProblemKind::removeFailed, what, err};
     }
     void leftInPlace(const QString& what)
     {
-        if (firstError.isEmpty())
-            firstError = QStringLiteral("Left %1 in place: something is mounted there, and its contents are not part "
-                                        "of the build folder")
-                             .arg(what);
+        if (!first) first = DeletionProblem{DeletionProblemKind::mountLeftInPlace, what, 0};
     }
 };
 
@@ -126,6 +123,32 @@ void removeFolderAt(FolderChain& chain, const char* name, const QString& shownPa
 
 }  // namespace
 
+QString DeletionProblem::text() const
+{
+    using K = DeletionProblemKind;
+    switch (kind) {
+    case K::controlCharacter: return QStringLiteral("Refused: the path contains a control character");
+    case K::notAbsolute: return QStringLiteral("Refused: the path is not absolute");
+    case K::noHome: return QStringLiteral("Refused: no home folder");
+    case K::rootFolder: return QStringLiteral("Refused: cannot delete the root folder");
+    case K::homeFolder: return QStringLiteral("Refused: cannot delete the home folder");
+    case K::outsideHome: return QStringLiteral("Refused: the path is outside the home folder");
+    case K::notABuildFolder: return QStringLiteral("Refused: the path is not a known build folder");
+    case K::symbolicLink: return QStringLiteral("Refused: the path contains a symbolic link");
+    case K::oddComponent: return QStringLiteral("Refused: the path has an empty, \".\" or \"..\" component");
+    case K::mountsUnclear: return QStringLiteral("Refused: the mounts below %1 cannot be told apart").arg(path);
+    case K::notAFolder: return QStringLiteral("Path does not exist or is not a directory");
+    case K::openFailed: return QStringLiteral("Could not open %1: %2").arg(path, errnoText(error));
+    case K::removeFailed: return QStringLiteral("Could not remove %1: %2").arg(path, errnoText(error));
+    case K::mountLeftInPlace:
+        return QStringLiteral("Left %1 in place: something is mounted there, and its contents are not part of the "
+                              "build folder")
+            .arg(path);
+    case K::createFailed: return QStringLiteral("Could not create %1").arg(path);
+    }
+    return {};
+}
+
 const QStringList& deletableBuildSourceIds()
 {
     static const QStringList& ids = *new QStringList{QStringLiteral("xcode-derived")};
@@ -144,23 +167,25 @@ QStringList deletableBuildFolders(const QString& home)
     return folders;
 }
 
-std::optional<QString> deletionRefusal(const QString& path, const QString& homeIn)
+std::optional<DeletionProblem> deletionRefusal(const QString& path, const QString& homeIn)
 {
+    using K = DeletionProblemKind;
+    const auto refused = [](K kind) { return std::optional<DeletionProblem>(DeletionProblem{kind, {}, 0}); };
     // Judged before anything else: the text is checked but its encoded bytes are used, and those end at a NUL.
     if (hasControlCharacter(path) || hasControlCharacter(homeIn))
-        return QStringLiteral("Refused: the path contains a control character");
-    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return QStringLiteral("Refused: the path is not absolute");
-    if (homeIn.isEmpty() || !QDir::isAbsolutePath(homeIn)) return QStringLiteral("Refused: no home folder");
+        return refused(K::controlCharacter);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return refused(K::notAbsolute);
+    if (homeIn.isEmpty() || !QDir::isAbsolutePath(homeIn)) return refused(K::noHome);
     const QString clean = cleanAbsolute(path);
     const QString home = cleanAbsolute(homeIn);
-    if (clean == QLatin1String("/")) return QStringLiteral("Refused: cannot delete the root folder");
-    if (clean == home) return QStringLiteral("Refused: cannot delete the home folder");
+    if (clean == QLatin1String("/")) return refused(K::rootFolder);
+    if (clean == home) return refused(K::homeFolder);
     if (!clean.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("Refused: the path is outside the home folder");
+        return refused(K::outsideHome);
     bool allowed = false;
     for (const QString& folder : deletableBuildFolders(home))
         if (isInsideOrEqual(clean, folder)) allowed = true;
-    if (!allowed) return QStringLiteral("Refused: the path is not a known build folder");
+    if (!allowed) return refused(K::notABuildFolder);
 
     const QStringList parts = clean.mid(home.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current = home;
@@ -168,56 +193,59 @@ std::optional<QString> deletionRefusal(const QString& path, const QString& homeI
         current += QLatin1Char('/') + part;
         struct stat st {};
         if (::lstat(pathBytes(current).constData(), &st) != 0) break;
-        if (S_ISLNK(st.st_mode)) return QStringLiteral("Refused: the path contains a symbolic link");
+        if (S_ISLNK(st.st_mode)) return refused(K::symbolicLink);
     }
     return std::nullopt;
 }
 
-bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* error)
+bool removeTreeNoFollow(const QString& path, const QString& homeIn, QString* error, DeletionProblem* problem)
 {
     const QString clean = cleanAbsolute(path);
     const QString home = cleanAbsolute(homeIn);
     const QStringList parts = clean.mid(home.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    auto failWith = [error](const QString& text) {
-        if (error) *error = text;
+    using K = DeletionProblemKind;
+    auto failWith = [error, problem](K kind, const QString& about = {}, int err = 0) {
+        const DeletionProblem found{kind, about, err};
+        if (error) *error = found.text();
+        if (problem) *problem = found;
         return false;
     };
     if (hasControlCharacter(path) || hasControlCharacter(homeIn))
-        return failWith(QStringLiteral("Refused: the path contains a control character"));
+        return failWith(K::controlCharacter);
     if (!clean.startsWith(home + QLatin1Char('/')) || parts.isEmpty())
-        return failWith(QStringLiteral("Refused: the path is outside the home folder"));
+        return failWith(K::outsideHome);
     std::vector<QByteArray> encoded;
     for (const QString& part : parts) {
         encoded.push_back(pathBytes(part));
         if (!isPlainEntryName(encoded.back()))
-            return failWith(QStringLiteral("Refused: the path has an empty, \".\" or \"..\" component"));
+            return failWith(K::oddComponent);
     }
 
     UniqueFd dir(::open(pathBytes(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(home, errnoText(errno)));
+    if (dir.get() < 0) return failWith(K::openFailed, home, errno);
     QString shown = home;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         shown += QLatin1Char('/') + parts[i];
         UniqueFd next(::openat(dir.get(), encoded[static_cast<size_t>(i)].constData(),
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (next.get() < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
+        if (next.get() < 0) return failWith(K::openFailed, shown, errno);
         dir = std::move(next);
     }
     Removal removal;
     struct stat top {};
     if (::fstatat(dir.get(), encoded.back().constData(), &top, AT_SYMLINK_NOFOLLOW) != 0)
-        return failWith(QStringLiteral("Could not open %1: %2").arg(clean, errnoText(errno)));
+        return failWith(K::openFailed, clean, errno);
     struct stat holder {};
     if (::fstat(dir.get(), &holder) != 0)
-        return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
+        return failWith(K::openFailed, shown, errno);
     const std::optional<quint64> mount = mountOf(dir.get());
-    if (!mount) return failWith(QStringLiteral("Refused: the mounts below %1 cannot be told apart").arg(shown));
+    if (!mount) return failWith(K::mountsUnclear, shown);
     const int chainRoot = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
-    if (chainRoot < 0) return failWith(QStringLiteral("Could not open %1: %2").arg(shown, errnoText(errno)));
+    if (chainRoot < 0) return failWith(K::openFailed, shown, errno);
     FolderChain chain(chainRoot);
     // The removed folder itself must lie on the mount of the folder that holds it.
     removeFolderAt(chain, encoded.back().constData(), clean, removal, RemovalPlace{holder.st_dev, *mount});
-    if (!removal.firstError.isEmpty()) return failWith(removal.firstError);
+    if (removal.first) return failWith(removal.first->kind, removal.first->path, removal.first->error);
     return true;
 }
 

@@ -426,6 +426,31 @@ TEST_F(CleanupRunner, DeleteDirectoryRefusesAnythingButBuildFolders)
     ASSERT_TRUE(QFile::link(dir.file("elsewhere"), home + "/Library/Developer/Xcode"));
     const auto linked = del(derived + "/Proj");
     EXPECT_TRUE(linked.stderrText.contains("symbolic link")) << linked.stderrText.toStdString();
+
+    // Each refusal also says its kind, which the screens show in the interface language; the recorded English
+    // sentence is that kind's.
+    using K = DeletionProblemKind;
+    const struct {
+        CommandResult result;
+        K kind;
+    } kinds[] = {
+        {del("/"), K::rootFolder},
+        {del(home), K::homeFolder},
+        {del(home + "/Documents"), K::notABuildFolder},
+        {del("relative/path"), K::notAbsolute},
+        {del(dir.path()), K::outsideHome},
+        {del(nulEscape), K::controlCharacter},
+        {file, K::notAFolder},
+        {linked, K::symbolicLink},
+    };
+    for (const auto& k : kinds) {
+        ASSERT_TRUE(k.result.deletionProblem.has_value()) << k.result.stderrText.toStdString();
+        EXPECT_EQ(k.result.deletionProblem->kind, k.kind) << k.result.stderrText.toStdString();
+        EXPECT_EQ(k.result.stderrText, k.result.deletionProblem->text());
+    }
+    DeletionProblem problem;
+    EXPECT_FALSE(removeTreeNoFollow(nulEscape, home, nullptr, &problem));
+    EXPECT_EQ(problem.kind, K::controlCharacter);
     EXPECT_TRUE(QFileInfo(dir.file("elsewhere/DerivedData/Proj")).isDir());
 }
 

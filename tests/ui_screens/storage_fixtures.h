@@ -83,6 +83,7 @@ struct StorageWorld : ScreenWorld {
     std::vector<ApprovedCommand> commandsRun;
     std::vector<QString> deletedDirectories;
     QString deleteFailure;  // set: every folder deletion fails with this reason
+    std::optional<DeletionProblem> deleteProblem;  // set: every folder deletion is kept by this problem
     qint64 historyDays = 3;
     std::map<QString, QString> overrides;
     // Commands whose id is listed here take this long (off the UI thread) before they finish.
@@ -178,8 +179,9 @@ struct StorageWorld : ScreenWorld {
             deletedDirectories.push_back(path);
             CommandResult r;
             r.commandId = QStringLiteral("delete");
-            r.success = deleteFailure.isEmpty();
-            r.stderrText = deleteFailure;
+            r.success = deleteFailure.isEmpty() && !deleteProblem;
+            r.stderrText = deleteProblem ? deleteProblem->text() : deleteFailure;
+            r.deletionProblem = deleteProblem;
             co_return r;
         };
         return s;

@@ -5,6 +5,7 @@
 #include "ui/design/button.h"
 #include "ui/design/receipt_toast.h"
 
+#include "tests/support/interface_language.h"
 #include "tests/ui_screens/storage_fixtures.h"
 #include "ui/screens/common/height_slide.h"
 
@@ -458,6 +459,40 @@ TEST_F(StorageViewTest, DerivedDataThatCannotBeDeletedSaysWhy)
     EXPECT_EQ(result->text(), L10n::string(QStringLiteral("storage.derivedDataCleanFailed")));
     EXPECT_EQ(result->informativeText(), world.deleteFailure);
     result->reject();
+}
+
+// What kept the removal reads in the interface language, while the recorded result keeps its English sentence.
+TEST_F(StorageViewTest, DerivedDataThatIsRefusedSaysWhyInTheInterfaceLanguage)
+{
+    const test::InterfaceLanguage german("de");
+    const QString folder = world.home + QStringLiteral("/Library/Developer/Xcode/DerivedData/Mounted");
+    const struct {
+        DeletionProblem problem;
+        QString shown;
+    } cases[] = {
+        {{DeletionProblemKind::notABuildFolder, {}, 0},
+         QStringLiteral("Nur ein bekannter Build-Ordner in Ihrem persönlichen Ordner kann gelöscht werden, und dies "
+                        "ist keiner")},
+        {{DeletionProblemKind::notAFolder, folder, 0}, QStringLiteral("Der Ordner ist nicht mehr da oder ist kein Ordner")},
+        {{DeletionProblemKind::mountLeftInPlace, folder, 0},
+         folder + QStringLiteral(" bleibt an seinem Ort: Dort ist etwas eingehängt, und dessen Inhalt gehört nicht "
+                                 "zum Build-Ordner")},
+    };
+    view->toggleWorkflow(QStringLiteral("xcode"));
+    for (const auto& c : cases) {
+        world.deleteProblem = c.problem;
+        view->workflowRow(QStringLiteral("xcode"))->derivedDataButton()->click();
+        buttonWithRole(view->derivedDataAlert(), QMessageBox::DestructiveRole)->click();
+        ASSERT_TRUE(test::pumpUntil([&] {
+            return view->derivedDataAlert() && view->derivedDataAlert()->objectName() == "derivedDataResult";
+        }));
+        QMessageBox* result = view->derivedDataAlert();
+        EXPECT_EQ(result->text(), QStringLiteral("Derived Data konnte nicht gelöscht werden"));
+        EXPECT_EQ(result->informativeText(), c.shown);
+        EXPECT_NE(c.problem.text(), c.shown);
+        result->reject();
+        test::pumpFor(10);
+    }
 }
 
 TEST_F(StorageViewTest, ToastTapHidesTheReceipt)

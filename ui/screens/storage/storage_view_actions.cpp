@@ -6,6 +6,7 @@
 #include "ui/screens/storage/storage_settings_view.h"
 #include "ui/screens/storage/storage_view_parts.h"
 
+#include "cleanup/commands/deletion_texts.h"
 #include "core/format.h"
 #include "core/l10n.h"
 #include "diagnosis/policy/optimization_policy.h"
@@ -498,8 +499,9 @@ void StorageView::confirmDerivedDataCleanup(const QString& path)
                 l10n(result.success ? "storage.derivedDataCleaned" : "storage.derivedDataCleanFailed");
             done->setWindowTitle(title);
             done->setText(title);
-            // A failure says why, in the words of the removal itself when it gave any.
-            const QString why = result.stderrText.trimmed();
+            // A failure says why: what kept the removal, else the words of the removal itself when it gave any.
+            const QString why = result.deletionProblem ? shownDeletionProblem(*result.deletionProblem)
+                                                       : result.stderrText.trimmed();
             done->setInformativeText(result.success  ? l10n("storage.derivedDataCleanedDesc")
                                      : why.isEmpty() ? l10n("storage.derivedDataCleanFailedDesc")
                                                      : why);
