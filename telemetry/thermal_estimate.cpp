@@ -15,7 +15,7 @@ ThermalTelemetry thermalEstimate(ProcessThermalState state, const QString& chipN
     t.isAvailable = true;
     t.sensors.push_back({QStringLiteral("system_thermal"), QStringLiteral("System Thermal State"), celsius,
                          ThermalSensor::SensorCategory::cpu});
-    t.chipInfo = chipName + QStringLiteral(" (estimated from thermal state)");
+    t.chipInfo = chipName + QLatin1String(kEstimatedChipSuffix);
     return t;
 }
 

@@ -16,4 +16,7 @@ enum class ProcessThermalState { nominal, fair, serious, critical };
 // state)".
 ThermalTelemetry thermalEstimate(ProcessThermalState state, const QString& chipName);
 
+// What such a reading's chipInfo ends in after the chip's name (English, as the telemetry keeps it).
+inline constexpr char kEstimatedChipSuffix[] = " (estimated from thermal state)";
+
 }  // namespace tc

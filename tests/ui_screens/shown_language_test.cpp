@@ -167,3 +167,37 @@ TEST(ShownInTheInterfaceLanguage, SecuritySection)
     EXPECT_TRUE(securityShowsNetworkLink(network));
     EXPECT_EQ(securityActionSettingsPane(network), QStringLiteral("firewall"));
 }
+
+// The estimated chip, the processor's and the graphics' cores and the developer API's failed test read in the
+// interface language; the telemetry and the API keep their English.
+TEST(ShownInTheInterfaceLanguage, ChipCoresAndTestFailure)
+{
+    const test::InterfaceLanguage german("de");
+    EnergyTelemetry energy;
+    ThermalTelemetry thermal;
+    thermal.chipInfo = QStringLiteral("Intel Core (estimated from thermal state)");
+    energy.thermalData = thermal;
+    EnergyTelemetry measured = energy;
+    measured.thermalData->chipInfo = QStringLiteral("Intel Core");
+    MachineProfile machine;
+    machine.performanceCores = 8;
+    machine.efficiencyCores = 4;
+    machine.totalCores = 12;
+    machine.gpuCores = 10;
+    QString cores, gpu;
+    for (const compat::MachineRow& row : compat::machineRows(machine)) {
+        if (row.labelKey == QLatin1String("compat.mac.cores")) cores = row.value;
+        if (row.labelKey == QLatin1String("compat.mac.gpu")) gpu = row.value;
+    }
+    const struct {
+        QString shown;
+        QString expected;
+    } cases[] = {
+        {fallbackChipText(energy, QStringLiteral("x")), QStringLiteral("Intel Core (aus dem thermischen Zustand geschätzt)")},
+        {fallbackChipText(measured, QStringLiteral("x")), QStringLiteral("Intel Core")},
+        {cores, QStringLiteral("8P + 4E (insgesamt 12)")},
+        {gpu, QStringLiteral("10 Kerne")},
+        {devapi_pane::testFailureText(QStringLiteral("x")), QStringLiteral("Fehlgeschlagen: x")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
+}

@@ -63,12 +63,12 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
     rows.push_back({QStringLiteral("compat.mac.cores"), notHybrid
                                                             ? L10n::format(QStringLiteral("compat.machine.coresNotHybrid"),
                                                                            {L10n::arg(m.totalCores)})
-                                                            : QStringLiteral("%1P + %2E (%3 total)")
-                                                                  .arg(m.performanceCores)
-                                                                  .arg(m.efficiencyCores)
-                                                                  .arg(m.totalCores)});
+                                                            : L10n::format(QStringLiteral("compat.machine.coresHybrid"),
+                                                                           {L10n::arg(m.performanceCores),
+                                                                            L10n::arg(m.efficiencyCores),
+                                                                            L10n::arg(m.totalCores)})});
     if (m.gpuCores) {
-        rows.push_back({QStringLiteral("compat.mac.gpu"), QString::number(*m.gpuCores) + QStringLiteral(" cores")});
+        rows.push_back({QStringLiteral("compat.mac.gpu"), L10n::format(QStringLiteral("compat.machine.gpuCores"), {L10n::arg(*m.gpuCores)})});
     } else if (!m.gpus.empty()) {
         QStringList names;
         for (const GPUDevice& gpu : m.gpus)

@@ -75,7 +75,10 @@ QString testResultText(int statusCode, const QByteArray& body)
     return QStringLiteral("HTTP %1 \u2014 ").arg(statusCode) + text;
 }
 
-QString testFailureText(const QString& description) { return QStringLiteral("Failed: ") + description; }
+QString testFailureText(const QString& description)
+{
+    return L10n::format(QStringLiteral("devapi.testFailed"), {L10n::arg(description)});
+}
 
 QString assistantPrompt(const QString& baseURL)
 {

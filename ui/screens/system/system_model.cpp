@@ -2,6 +2,7 @@
 
 #include "core/l10n.h"
 #include "telemetry/records/process_records.h"
+#include "telemetry/thermal_estimate.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ std::optional<qint64> knownHealth(const std::optional<BatteryTelemetry>& battery
     return battery ? battery->healthPercentage : std::nullopt;
 }
 
-const QString kEstimatedSuffix = QStringLiteral(" (estimated from thermal state)");
+const QLatin1String kEstimatedSuffix(kEstimatedChipSuffix);
 
 }  // namespace
 
@@ -383,8 +384,13 @@ QString cleanChipTag(const QString& chipInfo)
 
 QString fallbackChipText(const std::optional<EnergyTelemetry>& energy, const QString& processorName)
 {
-    if (energy && energy->thermalData && energy->thermalData->chipInfo) return *energy->thermalData->chipInfo;
-    return processorName;
+    if (!energy || !energy->thermalData || !energy->thermalData->chipInfo) return processorName;
+    const QString& chip = *energy->thermalData->chipInfo;
+    // An estimated reading says so in the interface language.
+    if (chip.endsWith(kEstimatedSuffix))
+        return L10n::format(QStringLiteral("system.thermal.chipEstimated"),
+                            {L10n::arg(chip.left(chip.size() - kEstimatedSuffix.size()))});
+    return chip;
 }
 
 QString fallbackExplanation(const std::optional<EnergyTelemetry>& energy)
