@@ -407,7 +407,7 @@ std::vector<DetectedWorkflowSource> ScanEngine::customSourceWorkflows(const std:
                                                      c.name,
                                                      c.path,
                                                      true,
-                                                     c.notes.isEmpty() ? QStringLiteral("Custom folder") : c.notes,
+                                                     c.notes,  // the user's own notes; the screen says "custom folder" when there are none
                                                      SourceSemantics::mixed,
                                                      {},
                                                      false};

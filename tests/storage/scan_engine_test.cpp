@@ -144,7 +144,7 @@ TEST(ScanEngine, CompleteScanOfAFixtureHome)
     EXPECT_EQ(custom->workflow.icon, "folder.badge.person.crop");
     ASSERT_EQ(custom->sources.size(), 1u);
     EXPECT_EQ(custom->sources[0].id, "C1");
-    EXPECT_EQ(custom->sources[0].definition.explanation, "Custom folder");
+    EXPECT_EQ(custom->sources[0].definition.explanation, "");  // no notes: the screen names it a custom folder
     EXPECT_TRUE(custom->sources[0].definition.isAbsolute);
 
     // Stored: the deep snapshot, one run, one growth entry with every measured path.

@@ -168,9 +168,9 @@ TEST(ShownInTheInterfaceLanguage, SecuritySection)
     EXPECT_EQ(securityActionSettingsPane(network), QStringLiteral("firewall"));
 }
 
-// The estimated chip, the processor's and the graphics' cores and the developer API's failed test read in the
+// A custom folder's line, the estimated chip, the processor's and the graphics' cores and the developer API's failed test read in the
 // interface language; the telemetry and the API keep their English.
-TEST(ShownInTheInterfaceLanguage, ChipCoresAndTestFailure)
+TEST(ShownInTheInterfaceLanguage, CustomFolderChipCoresAndTestFailure)
 {
     const test::InterfaceLanguage german("de");
     EnergyTelemetry energy;
@@ -189,10 +189,16 @@ TEST(ShownInTheInterfaceLanguage, ChipCoresAndTestFailure)
         if (row.labelKey == QLatin1String("compat.mac.cores")) cores = row.value;
         if (row.labelKey == QLatin1String("compat.mac.gpu")) gpu = row.value;
     }
+    DetectedWorkflowSource customFolder;
+    customFolder.definition.id = QStringLiteral("5C1B0A64-custom");
+    DetectedWorkflowSource customWithNotes = customFolder;
+    customWithNotes.definition.explanation = QStringLiteral("my notes");
     const struct {
         QString shown;
         QString expected;
     } cases[] = {
+        {explanationText(customFolder), QStringLiteral("Eigener Ordner")},
+        {explanationText(customWithNotes), QStringLiteral("my notes")},
         {fallbackChipText(energy, QStringLiteral("x")), QStringLiteral("Intel Core (aus dem thermischen Zustand geschätzt)")},
         {fallbackChipText(measured, QStringLiteral("x")), QStringLiteral("Intel Core")},
         {cores, QStringLiteral("8P + 4E (insgesamt 12)")},

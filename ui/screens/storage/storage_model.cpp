@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "core/l10n.h"
+#include "core/language_manager.h"
 #include "core/trash_texts.h"
 #include "diagnosis/policy/optimization_policy.h"
 #include "diagnosis/profiles/user_profile.h"
@@ -656,7 +657,13 @@ std::optional<QString> sourceHintKey(const QString& id)
 
 QString explanationText(const DetectedWorkflowSource& source)
 {
-    QString text = L10n::string(QStringLiteral("workflow.source.") + source.definition.id);
+    const QString key = QStringLiteral("workflow.source.") + source.definition.id;
+    // A folder the user added has no text in the tables: its notes, else that it is a custom folder.
+    if (!L10n::englishTemplate(LanguageManager::shared(), key)) {
+        return source.definition.explanation.isEmpty() ? L10n::string(QStringLiteral("storage.customFolder"))
+                                                       : source.definition.explanation;
+    }
+    QString text = L10n::string(key);
     if (const auto hint = sourceHintKey(source.definition.id)) text += QStringLiteral(". ") + L10n::string(*hint);
     return text;
 }
