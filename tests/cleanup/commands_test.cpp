@@ -88,7 +88,7 @@ TEST(CleanupCommands, TableRowsAndWorkflows)
 TEST(CleanupCommands, RecordsRoundTripThroughJson)
 {
     CommandRun run{"ABC",  QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC), "id", "Name",
-                   "echo", CommandResult{"id", true, "out", "", 0, 1.25}};
+                   "echo", CommandResult{"id", true, "out", "", 0, 1.25, {}}};
     const auto json = run.toJson();
     ASSERT_TRUE(json);
     EXPECT_EQ(json->value("timestamp").toDouble(), fmt::toReferenceSeconds(run.timestamp));
@@ -111,7 +111,7 @@ TEST_F(CleanupRunner, RunsOnlyTheTablesOwnLineAndRecordsIt)
     CommandRunner runner(config(&fake, {row("known", line)}));
 
     const auto refused = run(runner, row("unknown", "rm -rf /"));
-    EXPECT_EQ(refused, (CommandResult{"unknown", false, "", "Command not in approved list", -1, 0}));
+    EXPECT_EQ(refused, (CommandResult{"unknown", false, "", "Command not in approved list", -1, 0, {}}));
     EXPECT_TRUE(fake.calls().empty());
     EXPECT_FALSE(defaults.contains(CommandHistory::kKey));
 
@@ -208,7 +208,7 @@ TEST_F(CleanupRunner, HistoryKeepsTheNewestHundred)
     QJsonArray seeded;
     for (int i = 0; i < 100; ++i) {
         CommandRun r{QStringLiteral("OLD-%1").arg(i),       clock.now(), "x", "X", "x",
-                     CommandResult{"x", true, "", "", 0, 0}};
+                     CommandResult{"x", true, "", "", 0, 0, {}}};
         seeded.append(*r.toJson());
     }
     defaults.setData(CommandHistory::kKey, QJsonDocument(seeded).toJson());
@@ -232,7 +232,7 @@ TEST_F(CleanupRunner, UnreadableHistoryIsKeptAsideAndBadEntriesDropped)
     EXPECT_EQ(defaults.dataValue(CommandHistory::kUnreadableKey), QByteArray("{not json"));
     EXPECT_EQ(runner.loadHistory().size(), 1u);
 
-    CommandRun good{"GOOD", clock.now(), "g", "G", "g", CommandResult{"g", true, "", "", 0, 0}};
+    CommandRun good{"GOOD", clock.now(), "g", "G", "g", CommandResult{"g", true, "", "", 0, 0, {}}};
     QJsonArray mixed{*good.toJson(), QJsonObject{{"id", "broken"}}, 42};
     defaults.setData(CommandHistory::kKey, QJsonDocument(mixed).toJson());
     EXPECT_EQ(runner.loadHistory().size(), 1u);

@@ -78,6 +78,7 @@ template <> const auto kNotReadBack<ProcessUsage> = std::tuple{&ProcessUsage::id
 template <> const auto kNotReadBack<RunningApp> = std::tuple{&RunningApp::id};
 template <> const auto kNotReadBack<StartupItem> = std::tuple{&StartupItem::id};
 template <> const auto kNotReadBack<DuplicateFile> = std::tuple{&DuplicateFile::scanned};
+template <> const auto kNotReadBack<CommandResult> = std::tuple{&CommandResult::deletionProblem};
 
 template <class T, class M> bool isNotReadBack(const T& record, const M& member)
 {
