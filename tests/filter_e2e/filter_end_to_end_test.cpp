@@ -1125,14 +1125,23 @@ TEST_F(FilterEndToEndTest, TheKernelPartIsAttachedWithOrWithoutAUnifiedHierarchy
     writeRules(kBlockPort7001);
     QFile mounts(QStringLiteral("/proc/self/mountinfo"));
     ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
-    // By the filter's own rule: a cgroup2 mount of the hierarchy's root (a mount of a part of it does not count).
-    const bool machineHasOne = filter::unifiedCgroupMountPoint(mounts.readAll()).has_value();
+    // By the filter's own rule, line by line: a cgroup2 mount of the hierarchy's root (a mount of a part of it does
+    // not count). `ip netns exec` mounts a /sys of its own, so there only one outside /sys stays in sight (a chroot's
+    // mount of the hierarchy, say).
+    bool machineHasOne = false;
+    bool machineHasOneOutsideSys = false;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        if (const std::optional<QByteArray> point = filter::unifiedCgroupMountPoint(line)) {
+            machineHasOne = true;
+            machineHasOneOutsideSys |= *point != "/sys" && !point->startsWith("/sys/");
+        }
+    }
     for (const bool viaNsenter : {false, true}) {
         SCOPED_TRACE(viaNsenter ? "the machine's mounts" : "no cgroup mounts");
         startDaemon(viaNsenter);
         if (!kernelRecords) GTEST_SKIP() << "the kernel refused the filter's part here: " << noKernelRecordsReason();
         const bool own = daemonLog.contains(QLatin1String("(unified cgroup hierarchy: a mount of its own)"));
-        EXPECT_EQ(own, !(viaNsenter && machineHasOne)) << daemonLog.toStdString();
+        EXPECT_EQ(own, !(viaNsenter ? machineHasOne : machineHasOneOutsideSys)) << daemonLog.toStdString();
         writeRules(kBlockTheHelper);
         EXPECT_FALSE(connectTo(7001, 2).connected);
         EXPECT_TRUE(daemonLogged(QStringLiteral("BLOCKED filter_e2e_helper → 198.18.0.1:7001")))
