@@ -36,6 +36,15 @@ protected:
     test::RecordingTrash trash{dir.file("trash")};
     DuplicateFinder finder{logger, trash, 2};
     QString root() const { return dir.file("root"); }
+    // A scanned copy of 4,096 bytes at `name` below root().
+    DuplicateFile copyAt(const QString& name) const
+    {
+        DuplicateFile f;
+        f.path = f.id = root() + "/" + name;
+        f.name = name;
+        f.sizeBytes = 4096;
+        return f;
+    }
     DuplicateScanResult scan(const QStringList& roots, const DuplicateFinder::Progress& progress = {})
     {
         return finder.findDuplicates(DuplicateScanMode::full, roots, progress);
@@ -385,18 +394,12 @@ TEST_F(DuplicateFinderTest, TrashMovesOnlyUnchangedRegularFiles)
     writeBytes(root() + "/Documents/keep", patterned(4096, 1));
     writeBytes(root() + "/same", patterned(4096, 1));
     writeBytes(root() + "/grown", patterned(4096, 1));
-    auto make = [this](const QString& name) {
-        DuplicateFile f;
-        f.path = f.id = root() + "/" + name;
-        f.name = name;
-        f.sizeBytes = 4096;
-        return f;
-    };
     DuplicateGroup group;
     group.fullHash = sha(patterned(4096, 1));
-    group.files = {make("Documents/keep"), make("gone"), make("same"), make("grown")};
+    group.files = {copyAt("Documents/keep"), copyAt("gone"), copyAt("same"), copyAt("grown")};
     writeBytes(root() + "/grown", patterned(5000, 1));  // changed since the scan
-    const auto [trashed, failed] = test::counts(finder.trash({make("gone"), make("same"), make("grown")}, {group}));
+    const auto [trashed, failed] =
+        test::counts(finder.trash({copyAt("gone"), copyAt("same"), copyAt("grown")}, {group}));
     EXPECT_EQ(trashed, 1);
     EXPECT_EQ(failed, 2);
     EXPECT_EQ(trash.moved(), QStringList({root() + "/same"}));
@@ -413,17 +416,10 @@ TEST_F(DuplicateFinderTest, RefusalsAreShownInTheInterfaceLanguageAndLoggedInEng
     const test::InterfaceLanguage german("de");
     writeBytes(root() + "/Documents/keep", patterned(4096, 1));
     writeBytes(root() + "/grown", patterned(5000, 1));  // changed since the scan
-    auto make = [this](const QString& name) {
-        DuplicateFile f;
-        f.path = f.id = root() + "/" + name;
-        f.name = name;
-        f.sizeBytes = 4096;
-        return f;
-    };
     DuplicateGroup group;
     group.fullHash = sha(patterned(4096, 1));
-    group.files = {make("Documents/keep"), make("grown")};
-    const TrashRunOutcome outcome = finder.trash({make("Documents/keep"), make("grown"), make("stray")}, {group});
+    group.files = {copyAt("Documents/keep"), copyAt("grown")};
+    const TrashRunOutcome outcome = finder.trash({copyAt("Documents/keep"), copyAt("grown"), copyAt("stray")}, {group});
     EXPECT_EQ(outcome.moved, 0);
     ASSERT_EQ(outcome.failed.size(), 3u);
     EXPECT_EQ(outcome.failed[0].reason, "Die zu behaltende Kopie wird nie verschoben");

@@ -85,6 +85,24 @@ protected:
         store.startScan();
         ASSERT_TRUE(test::waitDone(store.scanTask()));
     }
+
+    // Moves to the Trash, after a scan, the first safe leftover with a copy of it whose folder is gone; both items
+    // (an empty first one when the scan offered nothing safe).
+    std::pair<OrphanLeftover, OrphanLeftover> moveSafeLeftoverAndOneGone(LeftoverStore& store)
+    {
+        std::vector<OrphanLeftover> safe;
+        for (const auto& g : store.scanResult()->groups())
+            if (g.classification.kind == OrphanClassification::Kind::confirmedOrphan)
+                safe.insert(safe.end(), g.items.begin(), g.items.end());
+        if (safe.empty()) return {};
+        OrphanLeftover gone = safe[0];
+        gone.id = gone.path = gone.path + QStringLiteral("-gone");
+        store.toggleSelection(safe[0]);
+        store.toggleSelection(gone);
+        store.requestDeletion();
+        EXPECT_TRUE(test::waitDone(store.deletionTask()));
+        return {safe[0], gone};
+    }
 };
 
 TEST_F(LeftoverStoreTest, FirstLaunchAndFilterMirroring)
@@ -263,19 +281,9 @@ TEST_F(LeftoverStoreTest, PartlyFailedDeletionKeepsItsFailureCountUntilTheNextSc
 {
     auto store = makeStore();
     scan(*store);
-    std::vector<OrphanLeftover> safe;
-    for (const auto& g : store->scanResult()->groups())
-        if (g.classification.kind == OrphanClassification::Kind::confirmedOrphan)
-            safe.insert(safe.end(), g.items.begin(), g.items.end());
-    ASSERT_FALSE(safe.empty());
-    OrphanLeftover gone = safe[0];
-    gone.id = gone.path = gone.path + QStringLiteral("-gone");
-
-    store->toggleSelection(safe[0]);
-    store->toggleSelection(gone);
-    store->requestDeletion();
-    ASSERT_TRUE(test::waitDone(store->deletionTask()));
-    EXPECT_EQ(trash.moved(), QStringList({safe[0].path}));
+    const auto [moved, gone] = moveSafeLeftoverAndOneGone(*store);
+    ASSERT_FALSE(moved.path.isEmpty());
+    EXPECT_EQ(trash.moved(), QStringList({moved.path}));
     ASSERT_EQ(store->lastTrashFailures().size(), 1u);  // shown through the rescan it started
     EXPECT_EQ(store->lastTrashFailures()[0].name, gone.path);
     ASSERT_TRUE(test::waitDone(store->scanTask()));
@@ -293,17 +301,7 @@ TEST_F(LeftoverStoreTest, JobsAndTheirOutcomeAreShownInTheInterfaceLanguage)
     auto store = makeStore();
     scan(*store);
     EXPECT_EQ(jobs->jobs().front().title, "Überreste von Anwendungen werden gescannt");
-    std::vector<OrphanLeftover> safe;
-    for (const auto& g : store->scanResult()->groups())
-        if (g.classification.kind == OrphanClassification::Kind::confirmedOrphan)
-            safe.insert(safe.end(), g.items.begin(), g.items.end());
-    ASSERT_FALSE(safe.empty());
-    OrphanLeftover gone = safe[0];
-    gone.id = gone.path = gone.path + QStringLiteral("-gone");
-    store->toggleSelection(safe[0]);
-    store->toggleSelection(gone);
-    store->requestDeletion();
-    ASSERT_TRUE(test::waitDone(store->deletionTask()));
+    ASSERT_FALSE(moveSafeLeftoverAndOneGone(*store).first.path.isEmpty());
     std::optional<Job> move;
     for (const Job& j : jobs->jobs())
         if (j.kind == JobKind::cleanup) move = j;

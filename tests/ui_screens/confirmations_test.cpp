@@ -114,54 +114,49 @@ struct DuplicateDeletion : CleanupScene {
     bool untouched() const override { return nothingMoved() && cleanup.duplicates->selectedFiles().size() == 1; }
 };
 
-struct LeftoverDeletion : CleanupScene {
+// The leftovers screen, shown with one stored leftover selected.
+struct LeftoverScene : CleanupScene {
     std::unique_ptr<AppLeftoversView> view;
-    void open() override
+    void showSelected(const OrphanLeftover& item)
     {
-        const OrphanLeftover item = storeLeftover(OrphanClassification::confirmedOrphan());
         view = std::make_unique<AppLeftoversView>(env());
         view->show();
         cleanup.leftovers->toggleSelection(item);
+    }
+    bool untouched() const override { return nothingMoved(); }
+};
+
+struct LeftoverDeletion : LeftoverScene {
+    void open() override
+    {
+        showSelected(storeLeftover(OrphanClassification::confirmedOrphan()));
         ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
         view->deleteButton()->click();
         ASSERT_TRUE(view->deleteConfirmation());
     }
     QDialog* dialog() const override { return view->deleteConfirmation(); }
-    bool untouched() const override { return nothingMoved(); }
 };
 
 // A removed program's settings (not its caches): always the stronger question.
-struct LeftoverProgramData : CleanupScene {
-    std::unique_ptr<AppLeftoversView> view;
+struct LeftoverProgramData : LeftoverScene {
     void open() override
     {
-        const OrphanLeftover item =
-            storeLeftover(OrphanClassification::confirmedOrphan(), LeftoverLocationType::preferences);
-        view = std::make_unique<AppLeftoversView>(env());
-        view->show();
-        cleanup.leftovers->toggleSelection(item);
+        showSelected(storeLeftover(OrphanClassification::confirmedOrphan(), LeftoverLocationType::preferences));
         ASSERT_TRUE(test::pumpUntil([&] { return !view->refreshPending(); }));
         view->deleteButton()->click();
         ASSERT_TRUE(test::pumpUntil([&] { return view->riskyAlert() != nullptr; }));
     }
     QDialog* dialog() const override { return view->riskyAlert(); }
-    bool untouched() const override { return nothingMoved(); }
 };
 
-struct LeftoverOfInstalledApp : CleanupScene {
-    std::unique_ptr<AppLeftoversView> view;
+struct LeftoverOfInstalledApp : LeftoverScene {
     void open() override
     {
-        const OrphanLeftover item =
-            storeLeftover(OrphanClassification::helperOfInstalledApp(QStringLiteral("com.app")));
-        view = std::make_unique<AppLeftoversView>(env());
-        view->show();
-        cleanup.leftovers->toggleSelection(item);
+        showSelected(storeLeftover(OrphanClassification::helperOfInstalledApp(QStringLiteral("com.app"))));
         cleanup.leftovers->requestDeletion();  // asks the screen for the stronger question
         ASSERT_TRUE(test::pumpUntil([&] { return view->riskyAlert() != nullptr; }));
     }
     QDialog* dialog() const override { return view->riskyAlert(); }
-    bool untouched() const override { return nothingMoved(); }
 };
 
 struct LeftoverSettingsReset : CleanupScene {

@@ -48,8 +48,7 @@ MoverRun duplicates()
     world.duplicates->setSelectedFiles({gone});
     world.duplicates->requestDeletion();
     EXPECT_TRUE(test::waitDone(world.duplicates->deletionTask()));
-    return {finishedCleanupJob(*world.jobs), QStringLiteral("report-copy.pdf"),
-            QStringLiteral("not part of a group")};
+    return {finishedCleanupJob(*world.jobs), QStringLiteral("report-copy.pdf"), QStringLiteral("not part of a group")};
 }
 
 MoverRun leftovers()
@@ -122,23 +121,29 @@ MoverRun storageList(bool all)
     return {finishedCleanupJob(*world.jobs), caches->items.front().name, QStringLiteral("no longer there")};
 }
 
-MoverRun growth()
+// Seeds the growth world with one media folder, `Movies/Old` (3 GB of 10), that the growth view offers; its path.
+QString seedOldMovies(test::GrowthWorld& world)
 {
-    test::GrowthWorld world;
     const QString folder = world.makeFolder(QStringLiteral("Movies/Old"));
     StorageCategoryFile file;
     file.path = folder;
     file.sizeBytes = 3'000'000'000;
     file.isDirectory = true;
     world.seedCategories({{QStringLiteral("media"), 10'000'000'000}}, {{QStringLiteral("media"), {file}}});
+    return folder;
+}
+
+MoverRun growth()
+{
+    test::GrowthWorld world;
+    const QString folder = seedOldMovies(world);
     static_cast<test::FixtureTrash&>(*world.growth.trash).refuse = true;
     StorageGrowthView view(world.growthEnvironment());
     view.refreshNow();
     view.requestTrash(view.viewModel().categoryTopFiles().at(QStringLiteral("media"))[0], QStringLiteral("media"));
     view.confirmTrash();
     EXPECT_TRUE(test::pumpUntil([&] { return view.pendingMoves() == 0; }));
-    MoverRun run{finishedCleanupJob(*world.jobs), QStringLiteral("Old"),
-                 QStringLiteral("Trash did not take it")};
+    MoverRun run{finishedCleanupJob(*world.jobs), QStringLiteral("Old"), QStringLiteral("Trash did not take it")};
     test::pumpUntil([&] { return !world.jobs->hasActiveJobs(); }, 20000);
     return run;
 }
@@ -178,8 +183,8 @@ struct BreakdownWorld {
                                                       },
                                                       {},
                                                       [](const QString& k) { return k; }}};
-    StorageBreakdownView view{BreakdownServices{&store, &gate, world.trash.get(), nullptr, world.home,
-                                                world.jobs.get()}};
+    StorageBreakdownView view{
+        BreakdownServices{&store, &gate, world.trash.get(), nullptr, world.home, world.jobs.get()}};
 };
 
 MoverRun breakdown()
@@ -189,8 +194,7 @@ MoverRun breakdown()
     b.view.requestTrash(b.saved.topFolders.front());
     b.view.confirmTrash();
     EXPECT_TRUE(test::pumpUntil([&] { return b.view.pendingMoves() == 0; }));
-    return {finishedCleanupJob(*b.world.jobs), QStringLiteral("old-build"),
-            QStringLiteral("Trash did not take it")};
+    return {finishedCleanupJob(*b.world.jobs), QStringLiteral("old-build"), QStringLiteral("Trash did not take it")};
 }
 
 TEST(MoverFailures, AnItemThatStaysEndsTheJobFailedNamingItAndWhy)
@@ -236,12 +240,7 @@ bool breakdownStillLists()
 bool growthStillLists()
 {
     test::GrowthWorld world;
-    const QString folder = world.makeFolder(QStringLiteral("Movies/Old"));
-    StorageCategoryFile file;
-    file.path = folder;
-    file.sizeBytes = 3'000'000'000;
-    file.isDirectory = true;
-    world.seedCategories({{QStringLiteral("media"), 10'000'000'000}}, {{QStringLiteral("media"), {file}}});
+    const QString folder = seedOldMovies(world);
     StorageGrowthView view(world.growthEnvironment());
     view.refreshNow();
     EXPECT_TRUE(QDir(folder).removeRecursively());

@@ -105,6 +105,16 @@ void settle(NetworkView& view, NetworkTab tab)
     test::pumpUntil([&] { return !view.page(tab)->refreshPending(); });
 }
 
+// A view of the world, shown on `tab` once that tab has settled.
+std::unique_ptr<NetworkView> shownOn(NetworkWorld& w, NetworkTab tab)
+{
+    auto view = w.makeView();
+    view->selectTab(tab);
+    view->show();
+    settle(*view, tab);
+    return view;
+}
+
 TEST(NetworkViewTest, AFreshScreenStartsFromTheDefaultsAndTheLoopFollowsShowAndHide)
 {
     NetworkWorld w;
@@ -144,10 +154,7 @@ TEST(NetworkViewTest, HeadersSortWithoutMovingThePageAndAShrunkListShowsTheLastP
     data.topTalkers = talkers;
     w.source.setRefreshCount(3);
     w.source.setConnectionData(data);
-    auto view = w.makeView();
-    view->selectTab(NetworkTab::apps);
-    view->show();
-    settle(*view, NetworkTab::apps);
+    auto view = shownOn(w, NetworkTab::apps);
     QWidget* page = view->page(NetworkTab::apps);
 
     auto* next = findNamed<ScreenBox>(page, "pageNext");
@@ -353,10 +360,7 @@ TEST(NetworkViewTest, TheScanButtonCancelsARunningScan)
 {
     NetworkWorld w;
     w.source.setRefreshCount(3);
-    auto view = w.makeView();
-    view->selectTab(NetworkTab::devices);
-    view->show();
-    settle(*view, NetworkTab::devices);
+    auto view = shownOn(w, NetworkTab::devices);
     QWidget* page = view->page(NetworkTab::devices);
     auto* button = findNamed<ScreenBox>(page, "scanButton");
     const auto label = [button] { return button->findChild<DSText*>()->text(); };
@@ -390,10 +394,7 @@ TEST(NetworkViewTest, AFinishedScanSaysWhatItFound)
 {
     NetworkWorld w;
     w.source.setRefreshCount(3);
-    auto view = w.makeView();
-    view->selectTab(NetworkTab::devices);
-    view->show();
-    settle(*view, NetworkTab::devices);
+    auto view = shownOn(w, NetworkTab::devices);
     QWidget* page = view->page(NetworkTab::devices);
     auto* button = findNamed<ScreenBox>(page, "scanButton");
     auto* outcome = findNamed<DSText>(page, "scanOutcome");
@@ -411,8 +412,10 @@ TEST(NetworkViewTest, AFinishedScanSaysWhatItFound)
     };
     scan(false);  // no local address: nothing to scan
     ASSERT_TRUE(outcome->isVisibleTo(page));
-    if (const QString dir = screenshotFolder(); !dir.isEmpty()) saveShot(view.get(), dir, "i73-devices-scan-no-network");
-    EXPECT_TRUE(outcome->text().contains(QStringLiteral("no local network connection"))) << outcome->text().toStdString();
+    if (const QString dir = screenshotFolder(); !dir.isEmpty())
+        saveShot(view.get(), dir, "i73-devices-scan-no-network");
+    EXPECT_TRUE(outcome->text().contains(QStringLiteral("no local network connection")))
+        << outcome->text().toStdString();
 
     LANDiscoveryData lan;
     lan.localIP = QStringLiteral("192.0.2.10");
@@ -426,7 +429,8 @@ TEST(NetworkViewTest, AFinishedScanSaysWhatItFound)
     lan.devices = {printer};
     w.source.setLanData(lan);
     scan(false);
-    EXPECT_TRUE(outcome->text().contains(QStringLiteral("1 device on the local network"))) << outcome->text().toStdString();
+    EXPECT_TRUE(outcome->text().contains(QStringLiteral("1 device on the local network")))
+        << outcome->text().toStdString();
 
     scan(true);
     EXPECT_FALSE(outcome->isVisibleTo(page));
