@@ -138,6 +138,16 @@ std::optional<QString> L10n::englishTemplate(const LanguageManager& manager, con
     return english->lookup(key);
 }
 
+QString L10n::englishFormat(const LanguageManager& manager, const QString& key, const Args& args)
+{
+    const StringBundlePtr english = manager.englishBundle();
+    const std::optional<QString> tmpl =
+        english ? lookupCounted(*english, key, args.empty() ? std::nullopt : countOf(args)) : std::nullopt;
+    if (!tmpl) return key;
+    if (args.empty()) return *tmpl;
+    return argumentsMatch(*tmpl, args) ? render(*tmpl, args) : stripSpecifiers(*tmpl);
+}
+
 std::optional<L10n::SpecKind> L10n::specKind(char32_t conversion)
 {
     l10n_detail::Kind kind{};

@@ -72,6 +72,10 @@ struct L10n {
     // The English text of key; none when there is no English table or it lacks the key.
     static std::optional<QString> englishTemplate(const LanguageManager& manager, const QString& key);
 
+    // As format(), from the English table whatever the chosen language (its plural forms included): the form of a
+    // looked-up text that the log and reports keep. The key itself when the English table lacks it.
+    static QString englishFormat(const LanguageManager& manager, const QString& key, const Args& args);
+
     // The kind a conversion character expects, or none for a character that is not a conversion.
     static std::optional<SpecKind> specKind(char32_t conversion);
 
