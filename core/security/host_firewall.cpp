@@ -20,7 +20,7 @@ enum class Answer { notPresent, inForce, off, unreadable };
 
 struct SourceReading {
     Answer answer = Answer::notPresent;
-    QString note;
+    LookedUpText note;
 };
 
 // The value of `key` in a shell-style assignment file ("ENABLED=yes"), quotes removed; none when missing.
@@ -42,8 +42,8 @@ SourceReading readOwnFilter(const HostFirewallReader::Sources& s, std::optional<
     if (!s.ownFilter) return {};
     running = s.ownFilter();
     if (!running) return {};
-    if (*running) return {Answer::inForce, QStringLiteral("TesmirControl's filter applies your firewall rules")};
-    return {Answer::off, QStringLiteral("TesmirControl's filter is installed but not running")};
+    if (*running) return {Answer::inForce, LookedUpText("security.firewall.ownFilterRunning")};
+    return {Answer::off, LookedUpText("security.firewall.ownFilterStopped")};
 }
 
 SourceReading readFirewalld(const HostFirewallReader::Sources& s)
@@ -58,7 +58,7 @@ SourceReading readFirewalld(const HostFirewallReader::Sources& s)
     const QDBusReply<bool> registered = bus->isServiceRegistered(kFirewalldService);
     if (!registered.isValid()) return installed ? SourceReading{Answer::unreadable, {}} : SourceReading{};
     if (!registered.value()) {
-        if (installed) return {Answer::off, QStringLiteral("firewalld is installed but not running")};
+        if (installed) return {Answer::off, LookedUpText("security.firewall.firewalldStopped")};
         return {};
     }
     QDBusMessage get = QDBusMessage::createMethodCall(
@@ -67,9 +67,9 @@ SourceReading readFirewalld(const HostFirewallReader::Sources& s)
     const QDBusMessage reply = s.systemBus->call(get, QDBus::Block, s.busTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {Answer::unreadable, {}};
     const QString state = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toString();
-    if (state == QLatin1String("RUNNING")) return {Answer::inForce, QStringLiteral("firewalld is running")};
+    if (state == QLatin1String("RUNNING")) return {Answer::inForce, LookedUpText("security.firewall.firewalldRunning")};
     if (state.isEmpty()) return {Answer::unreadable, {}};
-    return {Answer::off, QStringLiteral("firewalld is not running (state %1)").arg(state)};
+    return {Answer::off, LookedUpText("security.firewall.firewalldState", {LookedUpText::arg(state)})};
 }
 
 SourceReading readUfw(const HostFirewallReader::Sources& s)
@@ -79,8 +79,8 @@ SourceReading readUfw(const HostFirewallReader::Sources& s)
     const auto text = readSmallRegularFile(conf, 64 * 1024);
     if (!text) return {Answer::unreadable, {}};
     const QString enabled = assignment(*text, QStringLiteral("ENABLED")).value_or(QString()).toLower();
-    if (enabled == QLatin1String("yes")) return {Answer::inForce, QStringLiteral("ufw is enabled")};
-    return {Answer::off, QStringLiteral("ufw is installed but turned off")};
+    if (enabled == QLatin1String("yes")) return {Answer::inForce, LookedUpText("security.firewall.ufwOn")};
+    return {Answer::off, LookedUpText("security.firewall.ufwOff")};
 }
 
 // A systemd unit enabled for start-up (its link in a .wants folder of the machine's configuration).
@@ -96,9 +96,9 @@ bool unitEnabled(const QString& root, const QString& unit)
 SourceReading readStartupRules(const HostFirewallReader::Sources& s)
 {
     if (unitEnabled(s.root, QStringLiteral("nftables.service")))
-        return {Answer::inForce, QStringLiteral("nftables rules are loaded at start-up")};
+        return {Answer::inForce, LookedUpText("security.firewall.nftables")};
     if (unitEnabled(s.root, QStringLiteral("netfilter-persistent.service")))
-        return {Answer::inForce, QStringLiteral("Saved iptables rules are loaded at start-up")};
+        return {Answer::inForce, LookedUpText("security.firewall.iptables")};
     return {};
 }
 
@@ -115,40 +115,41 @@ HostFirewallReader HostFirewallReader::system(std::function<std::optional<bool>(
 HostFirewallState HostFirewallReader::read() const
 {
     struct Named {
-        const char* name;
+        LookedUpText name;
         SourceReading reading;
     };
     HostFirewallState result;
     const Named readings[] = {
-        {"TesmirControl filter", readOwnFilter(sources_, result.ownFilterRunning)},
-        {"firewalld", readFirewalld(sources_)},
-        {"ufw", readUfw(sources_)},
-        {"start-up rules", readStartupRules(sources_)},
+        {LookedUpText("security.technicalName.ownFilter"), readOwnFilter(sources_, result.ownFilterRunning)},
+        {LookedUpText::verbatim(QStringLiteral("firewalld")), readFirewalld(sources_)},
+        {LookedUpText::verbatim(QStringLiteral("ufw")), readUfw(sources_)},
+        {LookedUpText("security.technicalName.startupRules"), readStartupRules(sources_)},
     };
-    QStringList inForceNotes;
-    QStringList offNotes;
+    std::vector<LookedUpText> inForceNotes;
+    std::vector<LookedUpText> offNotes;
     bool unreadable = false;
     for (const Named& n : readings) {
         switch (n.reading.answer) {
         case Answer::inForce:
-            result.inForce << QString::fromLatin1(n.name);
-            inForceNotes << n.reading.note;
+            result.inForce.push_back(n.name);
+            inForceNotes.push_back(n.reading.note);
             break;
-        case Answer::off: offNotes << n.reading.note; break;
+        case Answer::off: offNotes.push_back(n.reading.note); break;
         case Answer::unreadable: unreadable = true; break;
         case Answer::notPresent: break;
         }
     }
-    if (!inForceNotes.isEmpty()) {
+    const LookedUpText separator("security.firewall.noteSeparator");
+    if (!inForceNotes.empty()) {
         result.state = FeatureState::active;
-        result.note = inForceNotes.join(QStringLiteral("; "));
+        result.note = LookedUpText::joined(std::move(inForceNotes), separator);
     } else if (unreadable) {
         result.state = FeatureState::unknown;
-        result.note = QStringLiteral("Unable to determine firewall status");
+        result.note = LookedUpText("security.firewall.unknown");
     } else {
         result.state = FeatureState::inactive;
-        result.note =
-            offNotes.isEmpty() ? QStringLiteral("No firewall is set up") : offNotes.join(QStringLiteral("; "));
+        result.note = offNotes.empty() ? LookedUpText("security.firewall.none")
+                                       : LookedUpText::joined(std::move(offNotes), separator);
     }
     return result;
 }

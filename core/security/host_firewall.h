@@ -7,14 +7,15 @@
 //
 // A reading blocks (a D-Bus call of at most a few seconds, small file reads): call it off the main thread.
 
+#include "core/looked_up_text.h"
 #include "core/security/security_records.h"
 
 #include <QDBusConnection>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tc {
 
@@ -22,8 +23,12 @@ struct HostFirewallState {
     // active: at least one firewall is in force; inactive: none is (one may be installed but off); unknown: nothing
     // in force and at least one source could not be read.
     FeatureState state = FeatureState::unknown;
-    QString note;         // one sentence on what was found
-    QStringList inForce;  // the firewalls in force, in source order ("TesmirControl filter", "firewalld", ...)
+    // What was found: the sentence of each source in force (else of each one found off), joined by
+    // "security.firewall.noteSeparator".
+    LookedUpText note;
+    // The firewalls in force, in source order ("TesmirControl filter", "firewalld", ...): our filter and the start-up
+    // rules by their looked-up names, the others by their own.
+    std::vector<LookedUpText> inForce;
     std::optional<bool> ownFilterRunning;  // what the filter source said (none: not installed or not asked)
 };
 

@@ -172,11 +172,23 @@ void applyReading(SecurityFeature& f, const LinuxSecurityReading& r)
 {
     f.state = r.state;
     f.technicalNote = r.note;
-    f.technicalName = r.technicalName;
+    f.setTechnicalName(r.technicalName);
     f.freshnessStatus = r.state == FeatureState::active ? FreshnessStatus::current : FreshnessStatus::unknown;
 }
 
 const char* const kScanners[] = {"/usr/sbin/clamd", "/usr/bin/clamdscan", "/usr/bin/clamscan"};
+
+// A proper name, shown as it is in every language.
+LookedUpText properName(const QString& name) { return LookedUpText::verbatim(name); }
+
+// What the malware checks show when there is no scanner.
+void noScanner(SecurityFeature& f)
+{
+    f.state = FeatureState::inactive;
+    f.setTechnicalName(LookedUpText("security.technicalName.malwareScanner"));
+    f.technicalNote = LookedUpText("security.note.scanner.none");
+    f.notInstalled = true;
+}
 
 }  // namespace
 
@@ -184,21 +196,19 @@ const char* const kScanners[] = {"/usr/sbin/clamd", "/usr/bin/clamdscan", "/usr/
 
 LinuxSecurityReading readSecureBoot(const QString& root)
 {
-    const QString name = QStringLiteral("Secure Boot");
+    const LookedUpText name = properName(QStringLiteral("Secure Boot"));
     if (!existsOrLink(root + QStringLiteral("/sys/firmware"))) {
-        return {FeatureState::unknown, QStringLiteral("Unable to determine Secure Boot status"), name};
+        return {FeatureState::unknown, LookedUpText("security.note.secureBoot.unknown"), name};
     }
     const QString efi = root + QStringLiteral("/sys/firmware/efi");
     if (!existsOrLink(efi)) {
-        return {FeatureState::inactive,
-                QStringLiteral("This computer started without UEFI, so Secure Boot is not in use"), name};
+        return {FeatureState::inactive, LookedUpText("security.note.secureBoot.noUefi"), name};
     }
     if (const auto secureBoot = efiVariableByte(efi, QStringLiteral("SecureBoot"))) {
-        if (*secureBoot == 1)
-            return {FeatureState::active, QStringLiteral("Only signed boot loaders and kernels can start"), name};
+        if (*secureBoot == 1) return {FeatureState::active, LookedUpText("security.note.secureBoot.on"), name};
         if (efiVariableByte(efi, QStringLiteral("SetupMode")) == 1)
-            return {FeatureState::inactive, QStringLiteral("Secure Boot is off: the firmware is in setup mode"), name};
-        return {FeatureState::inactive, QStringLiteral("Secure Boot is off"), name};
+            return {FeatureState::inactive, LookedUpText("security.note.secureBoot.setupMode"), name};
+        return {FeatureState::inactive, LookedUpText("security.note.secureBoot.off"), name};
     }
     const QString variable = QStringLiteral("/SecureBoot-") + QLatin1String(kGlobalVariableGuid);
     const bool variablesListed =
@@ -208,9 +218,9 @@ LinuxSecurityReading readSecureBoot(const QString& root)
         !QDir(efi + QStringLiteral("/vars")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
     if (variablesListed && !existsOrLink(efi + QStringLiteral("/efivars") + variable) &&
         !existsOrLink(efi + QStringLiteral("/vars") + variable)) {
-        return {FeatureState::inactive, QStringLiteral("The firmware does not offer Secure Boot"), name};
+        return {FeatureState::inactive, LookedUpText("security.note.secureBoot.notOffered"), name};
     }
-    return {FeatureState::unknown, QStringLiteral("Unable to determine Secure Boot status"), name};
+    return {FeatureState::unknown, LookedUpText("security.note.secureBoot.unknown"), name};
 }
 
 LinuxSecurityReading readMandatoryAccessControl(const QString& root)
@@ -218,23 +228,21 @@ LinuxSecurityReading readMandatoryAccessControl(const QString& root)
     const QString enforce = root + QStringLiteral("/sys/fs/selinux/enforce");
     if (existsOrLink(enforce)) {
         const QString value = sysfsText(enforce);
-        const QString name = QStringLiteral("SELinux");
+        const LookedUpText name = properName(QStringLiteral("SELinux"));
         if (value == QLatin1String("1"))
-            return {FeatureState::active, QStringLiteral("SELinux enforces its policy"), name};
+            return {FeatureState::active, LookedUpText("security.note.selinux.enforcing"), name};
         if (value == QLatin1String("0"))
-            return {FeatureState::inactive,
-                    QStringLiteral("SELinux is permissive: it logs what its policy would block but blocks nothing"),
-                    name};
-        return {FeatureState::unknown, QStringLiteral("Unable to determine SELinux status"), name};
+            return {FeatureState::inactive, LookedUpText("security.note.selinux.permissive"), name};
+        return {FeatureState::unknown, LookedUpText("security.note.selinux.unknown"), name};
     }
     const QString enabled = root + QStringLiteral("/sys/module/apparmor/parameters/enabled");
     if (existsOrLink(enabled)) {
-        const QString name = QStringLiteral("AppArmor");
+        const LookedUpText name = properName(QStringLiteral("AppArmor"));
         const QString value = sysfsText(enabled);
         if (value == QLatin1String("N"))
-            return {FeatureState::inactive, QStringLiteral("AppArmor is turned off"), name};
+            return {FeatureState::inactive, LookedUpText("security.note.apparmor.off"), name};
         if (value != QLatin1String("Y"))
-            return {FeatureState::unknown, QStringLiteral("Unable to determine AppArmor status"), name};
+            return {FeatureState::unknown, LookedUpText("security.note.apparmor.unknown"), name};
         if (const auto list = readSmallRegularFile(root + QStringLiteral("/sys/kernel/security/apparmor/profiles"),
                                                    8 * kSmallFileCap)) {
             qint64 total = 0;
@@ -246,34 +254,32 @@ LinuxSecurityReading readMandatoryAccessControl(const QString& root)
             }
             if (enforced > 0)
                 return {FeatureState::active,
-                        QStringLiteral("AppArmor enforces %1 of %2 loaded profiles").arg(enforced).arg(total), name};
-            if (total > 0)
-                return {FeatureState::inactive,
-                        QStringLiteral("AppArmor profiles are loaded in complain mode only: nothing is blocked"), name};
-            return {FeatureState::inactive, QStringLiteral("AppArmor is on, but no profile is loaded"), name};
+                        LookedUpText("security.note.apparmor.enforces",
+                                     {LookedUpText::arg(enforced), LookedUpText::arg(total)}),
+                        name};
+            if (total > 0) return {FeatureState::inactive, LookedUpText("security.note.apparmor.complainOnly"), name};
+            return {FeatureState::inactive, LookedUpText("security.note.apparmor.noProfile"), name};
         }
         for (const char* target : {"sysinit.target.wants", "multi-user.target.wants"}) {
             if (existsOrLink(root + QStringLiteral("/etc/systemd/system/") + QLatin1String(target) +
                              QStringLiteral("/apparmor.service"))) {
-                return {FeatureState::active, QStringLiteral("AppArmor is on and loads its profiles at start-up"),
-                        name};
+                return {FeatureState::active, LookedUpText("security.note.apparmor.loadsAtStart"), name};
             }
         }
-        return {FeatureState::unknown,
-                QStringLiteral("AppArmor is on; which profiles are loaded needs administrator rights to read"), name};
+        return {FeatureState::unknown, LookedUpText("security.note.apparmor.needsAdmin"), name};
     }
     if (existsOrLink(root + QStringLiteral("/sys/module"))) {
-        return {FeatureState::inactive, QStringLiteral("No mandatory access control (AppArmor or SELinux) is in force"),
-                QStringLiteral("Mandatory access control")};
+        return {FeatureState::inactive, LookedUpText("security.note.confinement.none"),
+                LookedUpText("security.technicalName.accessControl")};
     }
-    return {FeatureState::unknown, QStringLiteral("Unable to determine app confinement status"),
-            QStringLiteral("Mandatory access control")};
+    return {FeatureState::unknown, LookedUpText("security.note.confinement.unknown"),
+            LookedUpText("security.technicalName.accessControl")};
 }
 
 LinuxSecurityReading readDiskEncryption(const QString& root, const QString& home)
 {
-    const QString name = QStringLiteral("dm-crypt");
-    const QString unknownNote = QStringLiteral("Unable to determine encryption status");
+    const LookedUpText name = properName(QStringLiteral("dm-crypt"));
+    const LookedUpText unknownNote("security.note.encryption.unknown");
     const std::vector<Mount> mounts = readMounts(root);
     const Mount* system = mountOf(mounts, QStringLiteral("/"));
     if (!system) return {FeatureState::unknown, unknownNote, name};
@@ -284,16 +290,16 @@ LinuxSecurityReading readDiskEncryption(const QString& root, const QString& home
     const Encryption homeState = separateHome ? encryptionOf(root, *homeMount) : systemState;
     if (systemState == Encryption::encrypted && homeState == Encryption::encrypted) {
         return {FeatureState::active,
-                separateHome ? QStringLiteral("The system and home file systems are on encrypted disks")
-                             : QStringLiteral("The system disk, with the home folder, is encrypted"),
+                separateHome ? LookedUpText("security.note.encryption.separate")
+                             : LookedUpText("security.note.encryption.together"),
                 name};
     }
     if (systemState == Encryption::plain && homeState == Encryption::plain)
-        return {FeatureState::inactive, QStringLiteral("Disk encryption is not enabled"), name};
+        return {FeatureState::inactive, LookedUpText("security.note.encryption.none"), name};
     if (systemState == Encryption::plain && homeState == Encryption::encrypted)
-        return {FeatureState::inactive, QStringLiteral("The home folder is encrypted, the system disk is not"), name};
+        return {FeatureState::inactive, LookedUpText("security.note.encryption.homeOnly"), name};
     if (systemState == Encryption::encrypted && homeState == Encryption::plain)
-        return {FeatureState::inactive, QStringLiteral("The home folder is not on an encrypted disk"), name};
+        return {FeatureState::inactive, LookedUpText("security.note.encryption.homeNot"), name};
     return {FeatureState::unknown, unknownNote, name};
 }
 
@@ -340,19 +346,16 @@ SecurityFeature LinuxSecurityChecks::malwareProtection() const
         SecurityCategory::malwareProtection, "shield.fill", SecurityCheck::malwareProtection);
     const auto signatures = readClamAVSignatures(root_);
     if (!signatures) {
-        f.state = FeatureState::inactive;
-        f.technicalName = QStringLiteral("Malware scanner");
-        f.technicalNote = QStringLiteral("No malware scanner is installed");
-        f.notInstalled = true;
+        noScanner(f);
         return f;
     }
     f.state = FeatureState::active;
-    f.technicalName = QStringLiteral("ClamAV");
+    f.setTechnicalName(properName(QStringLiteral("ClamAV")));
     if (!signatures->version.isEmpty()) f.version = signatures->version;
     f.lastUpdateDate = signatures->lastUpdate;
     f.freshnessStatus = freshnessForLastUpdate(signatures->lastUpdate, clock_.now());
-    f.technicalNote = signatures->updater ? QStringLiteral("ClamAV signatures, kept up to date by freshclam")
-                                          : QStringLiteral("ClamAV signatures; no updater is installed");
+    f.technicalNote = signatures->updater ? LookedUpText("security.note.signatures.updated")
+                                          : LookedUpText("security.note.signatures.noUpdater");
     return f;
 }
 
@@ -370,25 +373,21 @@ SecurityFeature LinuxSecurityChecks::threatRemoval() const
     }
     const auto signatures = readClamAVSignatures(root_);
     if (scanner.isEmpty()) {
-        f.state = FeatureState::inactive;
-        f.technicalName = QStringLiteral("Malware scanner");
-        f.technicalNote = QStringLiteral("No malware scanner is installed");
-        f.notInstalled = true;
+        noScanner(f);
         return f;
     }
-    f.technicalName = QStringLiteral("ClamAV (") + scanner + u')';
+    f.setTechnicalName(LookedUpText::verbatim(QStringLiteral("ClamAV (") + scanner + u')'));
     if (!signatures) {
         f.state = FeatureState::inactive;
-        f.technicalNote = QStringLiteral("ClamAV is installed but has no signatures yet");
+        f.technicalNote = LookedUpText("security.note.scanner.noSignatures");
         return f;
     }
     f.state = FeatureState::active;
     if (!signatures->version.isEmpty()) f.version = signatures->version;
     f.lastUpdateDate = signatures->lastUpdate;
     f.freshnessStatus = freshnessForLastUpdate(signatures->lastUpdate, clock_.now());
-    f.technicalNote = scanner == QLatin1String("clamd")
-                          ? QStringLiteral("The ClamAV daemon scans files on request and reports what it finds")
-                          : QStringLiteral("ClamAV scans files on request and can remove what it finds");
+    f.technicalNote = scanner == QLatin1String("clamd") ? LookedUpText("security.note.scanner.daemon")
+                                                        : LookedUpText("security.note.scanner.onRequest");
     return f;
 }
 
@@ -418,8 +417,9 @@ SecurityFeature LinuxSecurityChecks::networkProtection() const
     const HostFirewallState firewall = firewall_.read();
     f.state = firewall.state;
     f.technicalNote = firewall.note;
-    f.technicalName =
-        firewall.inForce.isEmpty() ? QStringLiteral("Firewall") : firewall.inForce.join(QStringLiteral(", "));
+    f.setTechnicalName(firewall.inForce.empty()
+                           ? LookedUpText("security.technicalName.firewall")
+                           : LookedUpText::joined(firewall.inForce, LookedUpText::verbatim(QStringLiteral(", "))));
     f.freshnessStatus = f.isActive() ? FreshnessStatus::current : FreshnessStatus::unknown;
     return f;
 }

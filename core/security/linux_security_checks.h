@@ -23,8 +23,8 @@ namespace tc {
 // What one reader found.
 struct LinuxSecurityReading {
     FeatureState state = FeatureState::unknown;
-    QString note;
-    QString technicalName;
+    LookedUpText note;
+    LookedUpText technicalName;  // a proper name as it is ("AppArmor"), a generic one looked up
 };
 
 // Secure Boot: started without UEFI gives inactive; the SecureBoot variable (efivarfs, else the older sysfs form)

@@ -96,6 +96,17 @@ std::optional<QString> SecurityFeature::shownStateText() const
     return std::nullopt;
 }
 
+void SecurityFeature::setTechnicalName(const LookedUpText& name)
+{
+    technicalName = name.english();
+    technicalNameText = name;
+}
+
+QString SecurityFeature::shownTechnicalName() const
+{
+    return technicalNameText.isEmpty() ? technicalName : technicalNameText.shown();
+}
+
 std::optional<QString> SecurityFeature::lastUpdatedRelativeText(const QDateTime& now) const
 {
     if (!lastUpdateDate) return std::nullopt;

@@ -3,6 +3,8 @@
 // The result of one run of the platform security checks: one SecurityFeature per built-in protection and the
 // SecurityStatus that holds the list, the overall verdict and the time of the check. In memory only (no JSON).
 
+#include "core/looked_up_text.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -56,10 +58,15 @@ struct SecurityFeature {
     QString icon;  // a symbol name ("shield.fill")
     FeatureState state = FeatureState::unknown;
     FreshnessStatus freshnessStatus = FreshnessStatus::unknown;
+    // The tool or mechanism in English ("AppArmor", "Malware scanner", "ufw, start-up rules"): the log, reports and
+    // the verdict (SecurityStatus::criticalTechnicalNames) read it; the screen shows shownTechnicalName().
     QString technicalName;
+    // Its looked-up form, set with setTechnicalName(); empty: the screen shows technicalName as it is.
+    LookedUpText technicalNameText;
     std::optional<QString> version;
     std::optional<QDateTime> lastUpdateDate;
-    QString technicalNote;
+    // One sentence on what the check found: english() for the log and reports, shown() for the screen.
+    LookedUpText technicalNote;
     // The protection is absent rather than off: its state reads "Not installed", where "off" would mislead.
     bool notInstalled = false;
 
@@ -70,6 +77,11 @@ struct SecurityFeature {
     QString shownName() const;
     QString shownDescription() const;
     std::optional<QString> shownStateText() const;
+
+    // Sets technicalName to the English of `name` and keeps `name` for the screen.
+    void setTechnicalName(const LookedUpText& name);
+    // The technical name in the interface language.
+    QString shownTechnicalName() const;
 
     bool isActive() const { return state == FeatureState::active; }
     bool isKnown() const { return state != FeatureState::unknown; }

@@ -28,6 +28,14 @@ HostFirewallReader filesOnly(const QString& root)
     return HostFirewallReader(s);
 }
 
+// The English of each looked-up text.
+QStringList englishOf(const std::vector<LookedUpText>& texts)
+{
+    QStringList out;
+    for (const LookedUpText& t : texts) out << t.english();
+    return out;
+}
+
 // An EFI variable as efivarfs shows it: four attribute bytes, then the value.
 QByteArray efiVariable(char value) { return QByteArray("\x06\x00\x00\x00", 4) + value; }
 
@@ -73,8 +81,8 @@ TEST(LinuxSecureBoot, ReadFromTheFirmwareVariables)
         c.setUp(tree);
         const LinuxSecurityReading r = readSecureBoot(tree.path());
         EXPECT_EQ(r.state, c.state);
-        EXPECT_EQ(r.note, c.note);
-        EXPECT_EQ(r.technicalName, "Secure Boot");
+        EXPECT_EQ(r.note.english(), c.note);
+        EXPECT_EQ(r.technicalName.english(), "Secure Boot");
     }
 }
 
@@ -136,8 +144,8 @@ TEST(LinuxMandatoryAccessControl, SELinuxOrAppArmor)
         c.setUp(tree);
         const LinuxSecurityReading r = readMandatoryAccessControl(tree.path());
         EXPECT_EQ(r.state, c.state);
-        EXPECT_EQ(r.technicalName, c.technicalName);
-        EXPECT_EQ(r.note, c.note);
+        EXPECT_EQ(r.technicalName.english(), c.technicalName);
+        EXPECT_EQ(r.note.english(), c.note);
     }
 }
 
@@ -176,8 +184,8 @@ TEST_F(DiskEncryptionTest, LvmOnLuksHoldingRootAndHomeIsEncrypted)
            "21 27 0:20 / /proc rw,relatime shared:12 - proc proc rw\n");
     const LinuxSecurityReading r = read();
     EXPECT_EQ(r.state, S::active);
-    EXPECT_EQ(r.note, "The system disk, with the home folder, is encrypted");
-    EXPECT_EQ(r.technicalName, "dm-crypt");
+    EXPECT_EQ(r.note.english(), "The system disk, with the home folder, is encrypted");
+    EXPECT_EQ(r.technicalName.english(), "dm-crypt");
 }
 
 TEST_F(DiskEncryptionTest, EachMountCountsAndUnknownDevicesStayUnknown)
@@ -225,7 +233,7 @@ TEST_F(DiskEncryptionTest, EachMountCountsAndUnknownDevicesStayUnknown)
         mounts(c.mountinfo);
         const LinuxSecurityReading r = read();
         EXPECT_EQ(r.state, c.state);
-        EXPECT_EQ(r.note, c.note);
+        EXPECT_EQ(r.note.english(), c.note);
     }
 }
 
@@ -250,7 +258,7 @@ TEST(LinuxMalwareScanner, ClamAVSignaturesAndScanner)
     for (const SecurityFeature& f : {checks.malwareProtection(), checks.threatRemoval()}) {
         EXPECT_EQ(f.state, S::inactive);
         EXPECT_EQ(f.stateText(), "Not installed");
-        EXPECT_EQ(f.technicalNote, "No malware scanner is installed");
+        EXPECT_EQ(f.technicalNote.english(), "No malware scanner is installed");
         EXPECT_EQ(f.freshnessStatus, FreshnessStatus::unknown);
     }
     EXPECT_FALSE(readClamAVSignatures(tree.path()));
@@ -271,7 +279,7 @@ TEST(LinuxMalwareScanner, ClamAVSignaturesAndScanner)
     EXPECT_EQ(malware.technicalName, "ClamAV");
     EXPECT_EQ(malware.version, "daily 27213");
     EXPECT_EQ(malware.freshnessStatus, FreshnessStatus::current);
-    EXPECT_EQ(malware.technicalNote, "ClamAV signatures, kept up to date by freshclam");
+    EXPECT_EQ(malware.technicalNote.english(), "ClamAV signatures, kept up to date by freshclam");
     // Signatures without a scanner to use them remove nothing.
     EXPECT_EQ(checks.threatRemoval().state, S::inactive);
 
@@ -305,30 +313,30 @@ protected:
 TEST_F(HostFirewallTest, FilesAndOurFilter)
 {
     EXPECT_EQ(HostFirewallReader(sources()).read().state, S::inactive);
-    EXPECT_EQ(HostFirewallReader(sources()).read().note, "No firewall is set up");
+    EXPECT_EQ(HostFirewallReader(sources()).read().note.english(), "No firewall is set up");
 
     tree.write("etc/ufw/ufw.conf", "# /etc/ufw/ufw.conf\nENABLED=no\nLOGLEVEL=low\n");
     HostFirewallState s = HostFirewallReader(sources()).read();
     EXPECT_EQ(s.state, S::inactive);
-    EXPECT_EQ(s.note, "ufw is installed but turned off");
+    EXPECT_EQ(s.note.english(), "ufw is installed but turned off");
 
     tree.write("etc/ufw/ufw.conf", "ENABLED=\"yes\"\n");
     s = HostFirewallReader(sources(false)).read();
     EXPECT_EQ(s.state, S::active);
-    EXPECT_EQ(s.note, "ufw is enabled");
-    EXPECT_EQ(s.inForce, QStringList{"ufw"});
+    EXPECT_EQ(s.note.english(), "ufw is enabled");
+    EXPECT_EQ(englishOf(s.inForce), QStringList{"ufw"});
 
     tree.symlink("etc/systemd/system/sysinit.target.wants/nftables.service", "/lib/systemd/system/nftables.service");
     s = HostFirewallReader(sources(true)).read();
-    EXPECT_EQ(s.inForce, (QStringList{"TesmirControl filter", "ufw", "start-up rules"}));
-    EXPECT_EQ(s.note, "TesmirControl's filter applies your firewall rules; ufw is enabled; "
-                      "nftables rules are loaded at start-up");
+    EXPECT_EQ(englishOf(s.inForce), (QStringList{"TesmirControl filter", "ufw", "start-up rules"}));
+    EXPECT_EQ(s.note.english(), "TesmirControl's filter applies your firewall rules; ufw is enabled; "
+                                "nftables rules are loaded at start-up");
 
     QFile::remove(tree.path("etc/ufw/ufw.conf"));
     QFile::remove(tree.path("etc/systemd/system/sysinit.target.wants/nftables.service"));
     s = HostFirewallReader(sources(false)).read();
     EXPECT_EQ(s.state, S::inactive);
-    EXPECT_EQ(s.note, "TesmirControl's filter is installed but not running");
+    EXPECT_EQ(s.note.english(), "TesmirControl's filter is installed but not running");
 }
 
 TEST_F(HostFirewallTest, UnreadableSourcesMakeItUnknownOnlyWhenNothingIsInForce)
@@ -343,7 +351,7 @@ TEST_F(HostFirewallTest, UnreadableSourcesMakeItUnknownOnlyWhenNothingIsInForce)
     });
     if (!ran) GTEST_SKIP() << "file modes cannot be enforced here";
     EXPECT_EQ(alone.state, S::unknown);
-    EXPECT_EQ(alone.note, "Unable to determine firewall status");
+    EXPECT_EQ(alone.note.english(), "Unable to determine firewall status");
     EXPECT_EQ(withFilter.state, S::active);
 }
 
@@ -380,23 +388,23 @@ protected:
 TEST_F(FirewalldBusTest, StateOverTheBus)
 {
     // Not on the bus and not installed: nothing to say.
-    EXPECT_EQ(read().note, "No firewall is set up");
+    EXPECT_EQ(read().note.english(), "No firewall is set up");
     // Installed but not running: off (and the question does not start it).
     tree.write("usr/sbin/firewalld", "");
     HostFirewallState s = read();
     EXPECT_EQ(s.state, S::inactive);
-    EXPECT_EQ(s.note, "firewalld is installed but not running");
+    EXPECT_EQ(s.note.english(), "firewalld is installed but not running");
 
     publish();
     s = read();
     EXPECT_EQ(s.state, S::active);
-    EXPECT_EQ(s.note, "firewalld is running");
-    EXPECT_EQ(s.inForce, QStringList{"firewalld"});
+    EXPECT_EQ(s.note.english(), "firewalld is running");
+    EXPECT_EQ(englishOf(s.inForce), QStringList{"firewalld"});
 
     firewalld.stateValue = "FAILED";
     s = read();
     EXPECT_EQ(s.state, S::inactive);
-    EXPECT_EQ(s.note, "firewalld is not running (state FAILED)");
+    EXPECT_EQ(s.note.english(), "firewalld is not running (state FAILED)");
 }
 
 TEST_F(HostFirewallTest, FirewalldInstalledWithoutABusIsUnknown)
@@ -451,7 +459,7 @@ TEST(LinuxSecurityChecksTest, NoFeatureDescribesTheMac)
     ManualClock clock;
     const LinuxSecurityChecks checks(clock, tree.path(), "/home/ann", filesOnly(tree.path()));
     for (const SecurityFeature& f : checks.checkAll().features) {
-        for (const QString& text : {f.humanName, f.humanDescription, f.technicalName, f.technicalNote}) {
+        for (const QString& text : {f.humanName, f.humanDescription, f.technicalName, f.technicalNote.english()}) {
             EXPECT_FALSE(text.contains("Mac")) << text.toStdString();
             EXPECT_FALSE(text.contains("Apple")) << text.toStdString();
         }

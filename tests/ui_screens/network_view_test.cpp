@@ -511,7 +511,7 @@ TEST(NetworkViewTest, TheCardShowsTheHostFirewallAndTheFiltersProgramRules)
     NetworkWorld w;
     auto host = std::make_shared<HostFirewallState>();
     host->state = FeatureState::active;
-    host->note = QStringLiteral("ufw is enabled");
+    host->note = LookedUpText("security.firewall.ufwOn");
     host->ownFilterRunning = false;
     NetworkScreenServices services = w.services();
     services.hostFirewall = [host] { return *host; };
@@ -539,7 +539,7 @@ TEST(NetworkViewTest, TheCardShowsTheHostFirewallAndTheFiltersProgramRules)
     EXPECT_FALSE(header->isVisibleTo(page));
 
     host->ownFilterRunning = true;
-    host->note = QStringLiteral("TesmirControl's filter applies your firewall rules");
+    host->note = LookedUpText("security.firewall.ownFilterRunning");
     view->readFirewall();
     ASSERT_TRUE(test::pumpUntil([&] { return view->state().firewall.filterRunning == true; }));
     view->refreshAllNow();
@@ -552,7 +552,7 @@ TEST(NetworkViewTest, TheCardShowsTheHostFirewallAndTheFiltersProgramRules)
     EXPECT_TRUE(header->isVisibleTo(page));
 
     host->state = FeatureState::unknown;
-    host->note = QStringLiteral("Unable to determine firewall status");
+    host->note = LookedUpText("security.firewall.unknown");
     host->ownFilterRunning.reset();
     view->readFirewall();
     ASSERT_TRUE(test::pumpUntil([&] { return !view->state().firewall.filterRunning; }));

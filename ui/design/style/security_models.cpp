@@ -131,8 +131,9 @@ std::optional<QString> securityActionSettingsPane(const DSSecurityFeature& f)
 
 QString securityTechnicalLine(const DSSecurityFeature& f)
 {
-    if (f.version) return f.technicalName + QStringLiteral(" v") + *f.version;
-    return f.technicalName;
+    const QString name = f.shownTechnicalName.isEmpty() ? f.technicalName : f.shownTechnicalName;
+    if (f.version) return name + QStringLiteral(" v") + *f.version;
+    return name;
 }
 
 bool securityShowsNetworkLink(const DSSecurityFeature& f)

@@ -26,7 +26,8 @@ struct DSSecurityFeature {
     QString icon;
     DSFeatureState state = DSFeatureState::unknown;
     DSFreshness freshness = DSFreshness::unknown;
-    QString technicalName;
+    QString technicalName;       // in English: chooses the issue box's texts
+    QString shownTechnicalName;  // as the details show it; empty: technicalName
     std::optional<QString> version;
     std::optional<QString> lastUpdatedRelative;  // relative phrase of the last update, when known
     std::optional<QString> technicalNote;
@@ -78,7 +79,7 @@ QString securityActionTitle(const QString& technicalName);
 // firewall); none when the protection is not set up here, and the box then has no button.
 std::optional<QString> securityActionSettingsPane(const DSSecurityFeature& feature);
 
-// "technicalName" or "technicalName vVERSION".
+// The shown technical name, with " vVERSION" after it when there is a version.
 QString securityTechnicalLine(const DSSecurityFeature& feature);
 bool securityShowsNetworkLink(const DSSecurityFeature& feature);
 

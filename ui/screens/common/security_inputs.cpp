@@ -24,9 +24,10 @@ DSSecurityStatus toDSSecurityStatus(const SecurityStatus& status, const QDateTim
         case FreshnessStatus::unknown: d.freshness = DSFreshness::unknown; break;
         }
         d.technicalName = f.technicalName;
+        d.shownTechnicalName = f.shownTechnicalName();
         d.version = f.version;
         d.lastUpdatedRelative = f.lastUpdatedRelativeText(now);
-        if (!f.technicalNote.isEmpty()) d.technicalNote = f.technicalNote;
+        if (const QString note = f.technicalNote.shown(); !note.isEmpty()) d.technicalNote = note;
         d.stateLabel = f.shownStateText();
         ds.features.push_back(std::move(d));
     }

@@ -25,7 +25,7 @@ void applyHostFirewall(FirewallState& state, const HostFirewallState& host)
     case FeatureState::inactive: state.enabled = false; break;
     case FeatureState::unknown: state.enabled.reset(); break;
     }
-    state.statusText = host.note;
+    state.statusText = host.note.shown();
     state.filterRunning = host.ownFilterRunning;
     state.readFinished = true;
 }

@@ -39,7 +39,7 @@ struct FirewallState {
     std::optional<bool> filterRunning;  // our filter: running, installed but stopped, none not installed
 };
 
-// The host firewall into the card's fields: enabled from its state (unknown: none), the sentence from its note,
+// The host firewall into the card's fields: enabled from its state (unknown: none), the sentence from its note (in the interface language),
 // whether our filter runs. The list is not touched (filterAppRules fills it from the rules).
 void applyHostFirewall(FirewallState& state, const HostFirewallState& host);
 
