@@ -17,21 +17,20 @@ void UnavailableFilterActivation::submit(ExtensionRequestKind kind, const QStrin
     const bool guarded = guard;
     MainExecutor::post([kind, delegate, guard, guarded] {
         if (guarded && !guard) return;
-        delegate->requestFailed(
-            kind, {QStringLiteral("TesmirControl.filter"), 1, QString::fromLatin1(kReason), std::nullopt});
+        delegate->requestFailed(kind, {QStringLiteral("TesmirControl.filter"), 1, reason(), std::nullopt});
     });
 }
 
 void UnavailableFilterActivation::loadConfiguration(
-    std::function<void(FilterConfiguration, std::optional<QString>)> done)
+    std::function<void(FilterConfiguration, std::optional<LookedUpText>)> done)
 {
-    done(FilterConfiguration{}, QString::fromLatin1(kReason));
+    done(FilterConfiguration{}, reason());
 }
 
 void UnavailableFilterActivation::saveConfiguration(const FilterConfiguration&,
-                                                    std::function<void(std::optional<QString>)> done)
+                                                    std::function<void(std::optional<LookedUpText>)> done)
 {
-    done(QString::fromLatin1(kReason));
+    done(reason());
 }
 
 }  // namespace tc

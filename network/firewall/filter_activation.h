@@ -7,6 +7,8 @@
 // service_activation.h). UnavailableFilterActivation answers every request with a failure, so the firewall
 // shows `error` with the reason. Tests use FakeFilterActivation.
 
+#include "core/looked_up_text.h"
+
 #include <QString>
 
 #include <functional>
@@ -20,7 +22,7 @@ enum class ExtensionRequestKind { activation, deactivation };
 struct ExtensionRequestError {
     QString domain;
     qint64 code = 0;
-    QString description;
+    LookedUpText description;  // english() for the firewall log, shown() for the screen
     // Set when the error comes from the extension installer itself: its name for the code.
     std::optional<QString> installerCodeName;
 };
@@ -53,19 +55,21 @@ public:
     virtual void submit(ExtensionRequestKind kind, const QString& bundleIdentifier,
                         FilterActivationDelegate* delegate) = 0;
     // Completions may come on any thread.
-    virtual void loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString> error)> done) = 0;
+    virtual void
+    loadConfiguration(std::function<void(FilterConfiguration, std::optional<LookedUpText> error)> done) = 0;
     virtual void saveConfiguration(const FilterConfiguration& configuration,
-                                   std::function<void(std::optional<QString> error)> done) = 0;
+                                   std::function<void(std::optional<LookedUpText> error)> done) = 0;
 };
 
 // Every request fails with "unavailable" (on the main thread, after the call returns).
 class UnavailableFilterActivation : public FilterActivation {
 public:
-    static constexpr const char* kReason = "The firewall filter is not available on this system.";
+    // "The firewall filter is not available on this system."
+    static LookedUpText reason() { return LookedUpText("firewall.activation.unavailable"); }
     void submit(ExtensionRequestKind kind, const QString& bundleIdentifier,
                 FilterActivationDelegate* delegate) override;
-    void loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString>)> done) override;
-    void saveConfiguration(const FilterConfiguration&, std::function<void(std::optional<QString>)> done) override;
+    void loadConfiguration(std::function<void(FilterConfiguration, std::optional<LookedUpText>)> done) override;
+    void saveConfiguration(const FilterConfiguration&, std::function<void(std::optional<LookedUpText>)> done) override;
 };
 
 }  // namespace tc

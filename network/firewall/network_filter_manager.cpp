@@ -73,16 +73,16 @@ void NetworkFilterManager::disable()
     deps_.defaults.setBool(QString::fromLatin1(kIntentKey), false);
     QPointer<NetworkFilterManager> self(this);
     FilterActivation* activation = &deps_.activation;
-    deps_.activation.loadConfiguration([self, activation](FilterConfiguration config, std::optional<QString>) {
+    deps_.activation.loadConfiguration([self, activation](FilterConfiguration config, std::optional<LookedUpText>) {
         config.enabled = false;
-        activation->saveConfiguration(config, [self](std::optional<QString> error) {
+        activation->saveConfiguration(config, [self](std::optional<LookedUpText> error) {
             if (!error) return;
             // A failed save of the disabled configuration is reported, never a silent "disabled".
             MainExecutor::post([self, error] {
                 if (!self || self->intent()) return;
                 self->deps_.log.write(
                     SystemLogLevel::error,
-                    QStringLiteral("disable: saving the disabled configuration failed: %1").arg(*error));
+                    QStringLiteral("disable: saving the disabled configuration failed: %1").arg(error->english()));
                 self->setStatus({Kind::error, *error});
             });
         });
@@ -104,7 +104,7 @@ void NetworkFilterManager::configure()
 {
     QPointer<NetworkFilterManager> self(this);
     FilterActivation* activation = &deps_.activation;
-    deps_.activation.loadConfiguration([self, activation](FilterConfiguration config, std::optional<QString>) {
+    deps_.activation.loadConfiguration([self, activation](FilterConfiguration config, std::optional<LookedUpText>) {
         if (!config.hasProviderConfiguration) {
             config.hasProviderConfiguration = true;
             config.socketFiltering = true;
@@ -112,7 +112,7 @@ void NetworkFilterManager::configure()
             config.localizedDescription = QString::fromLatin1(kConfigurationDescription);
         }
         config.enabled = true;
-        activation->saveConfiguration(config, [self](std::optional<QString> error) {
+        activation->saveConfiguration(config, [self](std::optional<LookedUpText> error) {
             MainExecutor::post([self, error] {
                 if (!self) return;
                 if (error)
@@ -129,7 +129,7 @@ void NetworkFilterManager::requestFailed(ExtensionRequestKind kind, const Extens
     deps_.log.write(SystemLogLevel::error, QStringLiteral("delegate didFailWithError: domain=%1 code=%2 desc=%3")
                                                .arg(error.domain)
                                                .arg(error.code)
-                                               .arg(error.description));
+                                               .arg(error.description.english()));
     if (error.installerCodeName)
         deps_.log.write(
             SystemLogLevel::error,

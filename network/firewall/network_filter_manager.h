@@ -24,7 +24,7 @@ public:
     struct Status {
         enum class Kind { error, disabled, activating, needsApproval, enabled };
         Kind kind = Kind::disabled;
-        QString message;  // error: the reason
+        LookedUpText message;  // error: the reason (english() for the log, shown() for the screen)
         bool operator==(const Status&) const = default;
     };
 

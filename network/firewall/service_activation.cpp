@@ -2,13 +2,14 @@
 
 #include "platform/main_executor.h"
 #include "platform/paths.h"
-#include "platform/root_owned_path.h"
 #include "platform/thread_pool.h"
 
 #include <QFileInfo>
+#include <QStringList>
 #include <QObject>
 #include <QPointer>
 
+#include <cstring>
 #include <unistd.h>
 
 namespace tc {
@@ -29,12 +30,32 @@ std::function<void(std::function<void(FilterActivationDelegate*)>)> delegateCall
     };
 }
 
-ExtensionRequestError requestError(const QString& description)
+ExtensionRequestError requestError(const LookedUpText& description)
 {
     return {QStringLiteral("TesmirControl.filter"), 1, description, std::nullopt};
 }
 
 }  // namespace
+
+LookedUpText rootOnlyPathText(const RootOnlyPathProblem& problem)
+{
+    using Kind = RootOnlyPathProblem::Kind;
+    const LookedUpText::Arg path = LookedUpText::arg(problem.path);
+    switch (problem.kind) {
+    case Kind::none: return {};
+    case Kind::notAbsolute: return LookedUpText("firewall.path.notAbsolute", {path});
+    case Kind::notClean: return LookedUpText("firewall.path.notClean", {path});
+    case Kind::cannotExamine:
+        return LookedUpText("firewall.path.cannotExamine",
+                            {path, LookedUpText::arg(QString::fromLocal8Bit(std::strerror(problem.error)))});
+    case Kind::symbolicLink: return LookedUpText("firewall.path.symbolicLink", {path});
+    case Kind::notRegularFile: return LookedUpText("firewall.path.notRegularFile", {path});
+    case Kind::notFolder: return LookedUpText("firewall.path.notFolder", {path});
+    case Kind::notRootOwned: return LookedUpText("firewall.path.notRootOwned", {path, LookedUpText::arg(problem.uid)});
+    case Kind::writableByOthers: return LookedUpText("firewall.path.writableByOthers", {path});
+    }
+    return {};
+}
 
 ServiceFilterActivation::Settings ServiceFilterActivation::settingsFor(const QString& appBinary, uid_t uid,
                                                                        const InstallLayout& layout)
@@ -45,13 +66,11 @@ ServiceFilterActivation::Settings ServiceFilterActivation::settingsFor(const QSt
     s.uid = uid;
     const QString appDir = QFileInfo(appBinary).absolutePath();
     if (!layout.isInstalledProgramDir(appDir))
-        s.appBinaryProblem = QStringLiteral("The firewall filter needs the installed application (%1); this one runs "
-                                            "from %2, which the filter cannot trust.")
-                                 .arg(layout.application(), appDir);
-    else if (const QString problem = rootOnlyPathProblem(appBinary); !problem.isEmpty())
+        s.appBinaryProblem = LookedUpText("firewall.activation.notInstalledApp",
+                                          {LookedUpText::arg(layout.application()), LookedUpText::arg(appDir)});
+    else if (const RootOnlyPathProblem problem = rootOnlyPathCheck(appBinary); !problem.isEmpty())
         s.appBinaryProblem =
-            QStringLiteral("The firewall filter trusts only an application that only root may change, and %1.")
-                .arg(problem);
+            LookedUpText("firewall.activation.untrustedApp", {LookedUpText::arg(rootOnlyPathText(problem))});
     return s;
 }
 
@@ -66,44 +85,43 @@ ServiceFilterActivation::ServiceFilterActivation(Settings settings, Runner runne
     if (!runner_) runner_ = [](const ProcessSpec& p) { return ShellCommandRunner::runToCompletion(p); };
 }
 
-QString ServiceFilterActivation::unavailableReason() const
+LookedUpText ServiceFilterActivation::unavailableReason() const
 {
-    const QString base = QString::fromLatin1(UnavailableFilterActivation::kReason);
-    if (!QFileInfo(settings_.pkexec).isExecutable()) return base + QStringLiteral(" (pkexec is not installed)");
-    if (!QFileInfo(settings_.systemdRuntime).isDir()) return base + QStringLiteral(" (systemd is not running)");
-    if (!QFileInfo(settings_.systemctl).isExecutable()) return base + QStringLiteral(" (systemctl is missing)");
+    if (!QFileInfo(settings_.pkexec).isExecutable()) return LookedUpText("firewall.activation.noPkexec");
+    if (!QFileInfo(settings_.systemdRuntime).isDir()) return LookedUpText("firewall.activation.noSystemd");
+    if (!QFileInfo(settings_.systemctl).isExecutable()) return LookedUpText("firewall.activation.noSystemctl");
     return {};
 }
 
-QString ServiceFilterActivation::failureReason(const std::optional<ShellResult>& r)
+LookedUpText ServiceFilterActivation::failureReason(const std::optional<ShellResult>& r)
 {
-    if (!r) return QStringLiteral("The administrator prompt could not be started.");
+    if (!r) return LookedUpText("firewall.activation.promptNotStarted");
     const QString err = r->stderrText.trimmed();
     // pkexec: 126 the prompt was dismissed; 127 not authorised or no authentication agent.
     if (r->exitCode == 127 && err.contains(QLatin1String("authentication agent"), Qt::CaseInsensitive))
-        return QString::fromLatin1(UnavailableFilterActivation::kReason) +
-               QStringLiteral(" (no polkit authentication agent)");
-    if (r->exitCode == 126) return QStringLiteral("The administrator prompt was dismissed.");
-    if (r->exitCode == 127 && err.isEmpty()) return QStringLiteral("Not authorised to change the firewall filter.");
+        return LookedUpText("firewall.activation.noAuthAgent");
+    if (r->exitCode == 126) return LookedUpText("firewall.activation.promptDismissed");
+    if (r->exitCode == 127 && err.isEmpty()) return LookedUpText("firewall.activation.notAuthorised");
+    // The filter program's own words, in its own language.
     const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (!lines.isEmpty()) return lines.last().trimmed();
-    return QStringLiteral("The filter program failed (exit code %1).").arg(r->exitCode);
+    if (!lines.isEmpty()) return LookedUpText::verbatim(lines.last().trimmed());
+    return LookedUpText("firewall.activation.programFailed", {LookedUpText::arg(r->exitCode)});
 }
 
 void ServiceFilterActivation::submit(ExtensionRequestKind kind, const QString&, FilterActivationDelegate* delegate)
 {
-    const QString unavailable = unavailableReason();
+    const LookedUpText unavailable = unavailableReason();
     const auto toDelegate = delegateCaller(delegate);
     ProcessSpec spec;
     spec.executable = settings_.pkexec;
     if (kind == ExtensionRequestKind::activation) {
         if (!unavailable.isEmpty() || !settings_.appBinaryProblem.isEmpty() ||
             !QFileInfo(settings_.installedProgram).isExecutable()) {
-            const QString why = !unavailable.isEmpty() ? unavailable
-                                : !settings_.appBinaryProblem.isEmpty()
-                                    ? settings_.appBinaryProblem
-                                    : QString::fromLatin1(UnavailableFilterActivation::kReason) +
-                                          QStringLiteral(" (%1 is missing)").arg(settings_.installedProgram);
+            const LookedUpText why = !unavailable.isEmpty() ? unavailable
+                                     : !settings_.appBinaryProblem.isEmpty()
+                                         ? settings_.appBinaryProblem
+                                         : LookedUpText("firewall.activation.programMissing",
+                                                        {LookedUpText::arg(settings_.installedProgram)});
             toDelegate([kind, why](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(why)); });
             return;
         }
@@ -135,7 +153,7 @@ void ServiceFilterActivation::submit(ExtensionRequestKind kind, const QString&, 
         if (r && r->exitCode == 0) {
             toDelegate([kind](FilterActivationDelegate* d) { d->requestFinished(kind, 0); });
         } else {
-            const QString why = failureReason(r);
+            const LookedUpText why = failureReason(r);
             toDelegate([kind, why](FilterActivationDelegate* d) { d->requestFailed(kind, requestError(why)); });
         }
     });
@@ -150,7 +168,8 @@ bool ServiceFilterActivation::serviceActive(const Settings& settings, const Runn
     return r && r->exitCode == 0 && r->stdoutText.trimmed() == QLatin1String("active");
 }
 
-void ServiceFilterActivation::loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString>)> done)
+void ServiceFilterActivation::loadConfiguration(
+    std::function<void(FilterConfiguration, std::optional<LookedUpText>)> done)
 {
     Settings settings = settings_;
     const bool canCheck = unavailableReason().isEmpty();
@@ -168,7 +187,7 @@ void ServiceFilterActivation::loadConfiguration(std::function<void(FilterConfigu
 }
 
 void ServiceFilterActivation::saveConfiguration(const FilterConfiguration& configuration,
-                                                std::function<void(std::optional<QString>)> done)
+                                                std::function<void(std::optional<LookedUpText>)> done)
 {
     // The service is switched on by its activation and off by its deactivation; saving only confirms that an
     // enabled configuration runs.
@@ -182,7 +201,7 @@ void ServiceFilterActivation::saveConfiguration(const FilterConfiguration& confi
         if (serviceActive(settings, runner))
             done(std::nullopt);
         else
-            done(QStringLiteral("The firewall filter service is not running."));
+            done(LookedUpText("firewall.activation.serviceNotRunning"));
     });
 }
 

@@ -14,6 +14,7 @@
 
 #include "network/firewall/filter_activation.h"
 #include "platform/process.h"
+#include "platform/root_owned_path.h"
 
 #include <functional>
 #include <sys/types.h>
@@ -21,6 +22,9 @@
 namespace tc {
 
 struct InstallLayout;
+
+// A path the filter would not trust, as one clause of the string tables (firewall.path.*); empty for none.
+LookedUpText rootOnlyPathText(const RootOnlyPathProblem& problem);
 
 class ServiceFilterActivation : public FilterActivation {
 public:
@@ -34,7 +38,7 @@ public:
         QString appBinary;  // the /proc/self/exe target
         // Why the filter could not trust `appBinary` (empty when it can): the filter serves only an application
         // that only root may change, the installed one. Activation fails with this reason.
-        QString appBinaryProblem;
+        LookedUpText appBinaryProblem;
         uid_t uid = 0;
     };
     // Runs a child to its end (off the main thread); tests replace it.
@@ -50,14 +54,14 @@ public:
 
     void submit(ExtensionRequestKind kind, const QString& bundleIdentifier,
                 FilterActivationDelegate* delegate) override;
-    void loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString>)> done) override;
+    void loadConfiguration(std::function<void(FilterConfiguration, std::optional<LookedUpText>)> done) override;
     void saveConfiguration(const FilterConfiguration& configuration,
-                           std::function<void(std::optional<QString>)> done) override;
+                           std::function<void(std::optional<LookedUpText>)> done) override;
 
     // Why activation cannot be offered here (empty when it can).
-    QString unavailableReason() const;
-    // The reason shown for a failed pkexec run.
-    static QString failureReason(const std::optional<ShellResult>& result);
+    LookedUpText unavailableReason() const;
+    // The reason of a failed pkexec run: the program's own last line of error output as it is, else ours.
+    static LookedUpText failureReason(const std::optional<ShellResult>& result);
 
 private:
     static bool serviceActive(const Settings& settings, const Runner& runner);

@@ -240,8 +240,7 @@ TEST_F(ServiceActivationTest, FailuresShowTheirOneLineReason)
          ShellResult{
              {}, QStringLiteral("Error executing command as another user: No authentication agent found.\n"), 127},
          QStringLiteral("active"),
-         QString::fromLatin1(UnavailableFilterActivation::kReason) +
-             QStringLiteral(" (no polkit authentication agent)")},
+         QStringLiteral("The firewall filter is not available on this system (no polkit authentication agent).")},
         {"install failed",
          ShellResult{{}, QStringLiteral("warning\nthe filter service did not start: job failed\n"), 1},
          QStringLiteral("active"), QStringLiteral("the filter service did not start: job failed")},
@@ -258,7 +257,7 @@ TEST_F(ServiceActivationTest, FailuresShowTheirOneLineReason)
         auto m = manager(activation);
         m->enable();
         ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
-        EXPECT_EQ(m->status().message, c.reason);
+        EXPECT_EQ(m->status().message.english(), c.reason);
     }
 }
 
@@ -272,8 +271,11 @@ TEST_F(ServiceActivationTest, WithoutPkexecOrSystemdTheFilterIsUnavailable)
         m->enable();
         EXPECT_EQ(m->status().kind, Kind::activating);
         ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
-        EXPECT_TRUE(m->status().message.startsWith(QString::fromLatin1(UnavailableFilterActivation::kReason)))
-            << m->status().message.toStdString();
+        EXPECT_EQ(
+            m->status().message.english(),
+            missing == 0
+                ? QStringLiteral("The firewall filter is not available on this system (pkexec is not installed).")
+                : QStringLiteral("The firewall filter is not available on this system (systemd is not running)."));
         EXPECT_FALSE(m->openSecuritySettings());
     }
     EXPECT_TRUE(runsSoFar().empty()) << "nothing is started where it cannot work";
@@ -290,24 +292,42 @@ TEST(ServiceActivationSettingsTest, OnlyTheInstalledApplicationInstallsThePackag
     EXPECT_EQ(installed.installedProgram, QStringLiteral("/usr/libexec/tesmircontrol-filter"));
     EXPECT_EQ(installed.appBinary, QStringLiteral("/usr/bin/true"));
     EXPECT_EQ(installed.uid, 1000u);
-    EXPECT_EQ(installed.appBinaryProblem, QString());
+    EXPECT_TRUE(installed.appBinaryProblem.isEmpty()) << installed.appBinaryProblem.english().toStdString();
 
     const auto missing =
         ServiceFilterActivation::settingsFor(QStringLiteral("/usr/bin/no-such-app-here"), 1000, layout);
-    EXPECT_TRUE(missing.appBinaryProblem.contains(QStringLiteral("only root may change")))
-        << missing.appBinaryProblem.toStdString();
+    EXPECT_TRUE(missing.appBinaryProblem.english().startsWith(
+        QStringLiteral("The firewall filter trusts only an application that only root may change, and "
+                       "/usr/bin/no-such-app-here cannot be examined: ")))
+        << missing.appBinaryProblem.english().toStdString();
 
     const auto built = ServiceFilterActivation::settingsFor(
         QStringLiteral("/home/u/src/build/release/bin/tesmircontrol"), 1000, layout);
     EXPECT_EQ(built.installedProgram, QStringLiteral("/usr/libexec/tesmircontrol-filter"));
-    EXPECT_EQ(built.appBinaryProblem,
+    EXPECT_EQ(built.appBinaryProblem.english(),
               QStringLiteral("The firewall filter needs the installed application (/usr/bin/tesmircontrol); this one "
                              "runs from /home/u/src/build/release/bin, which the filter cannot trust."));
 }
 
+// Each fault of a path the filter would not trust is one clause of the string tables, whose English is the one the
+// filter program writes (it links nothing of the application and keeps its own).
+TEST(ServiceActivationSettingsTest, APathProblemReadsAsTheFilterWritesIt)
+{
+    using K = RootOnlyPathProblem::Kind;
+    for (const K kind : {K::notAbsolute, K::notClean, K::cannotExamine, K::symbolicLink, K::notRegularFile,
+                         K::notFolder, K::notRootOwned, K::writableByOthers}) {
+        const RootOnlyPathProblem problem{kind, QStringLiteral("/opt/tc/bin"), 1000, EACCES};
+        const LookedUpText text = rootOnlyPathText(problem);
+        EXPECT_TRUE(text.key().startsWith(QLatin1String("firewall.path."))) << text.key().toStdString();
+        EXPECT_EQ(text.english(), problem.english());
+    }
+    EXPECT_TRUE(rootOnlyPathText({}).isEmpty());
+}
+
 TEST_F(ServiceActivationTest, AnApplicationTheFilterWouldNotTrustCannotInstallIt)
 {
-    settings.appBinaryProblem = QStringLiteral("The firewall filter needs the installed application.");
+    settings.appBinaryProblem =
+        LookedUpText::verbatim(QStringLiteral("The firewall filter needs the installed application."));
     ServiceFilterActivation activation(settings, runner());
     auto m = manager(activation);
     m->enable();
@@ -335,7 +355,7 @@ TEST_F(ServiceActivationTest, DisableRemovesAnInstalledServiceAndAFailureIsAnErr
     auto m = manager(activation);
     m->disable();
     ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
-    EXPECT_EQ(m->status().message, QStringLiteral("the filter service did not stop: no such unit"));
+    EXPECT_EQ(m->status().message.english(), QStringLiteral("the filter service did not stop: no such unit"));
     // With a unit installed the service's state is read too; one run is the deactivation.
     const std::vector<QStringList> seen = runsSoFar();
     EXPECT_NE(

@@ -119,16 +119,18 @@ TEST_F(FirewallTest, FailuresGiveErrorWithTheReason)
 {
     auto m = manager();
     m->enable();
-    activation.saveError = QStringLiteral("save refused");
+    activation.saveError = LookedUpText::verbatim(QStringLiteral("save refused"));
     m->requestFinished(ExtensionRequestKind::activation, 0);
     ASSERT_TRUE(test::pumpUntil([&] { return m->status().kind == Kind::error; }));
-    EXPECT_EQ(m->status().message, QStringLiteral("save refused"));
+    EXPECT_EQ(m->status().message.english(), QStringLiteral("save refused"));
 
     activation.saveError.reset();
     m->enable();
     m->requestFailed(ExtensionRequestKind::activation,
-                     {"Domain", 4, "no such extension", QStringLiteral("extensionNotFound")});
-    EXPECT_EQ(m->status(), (NetworkFilterManager::Status{Kind::error, QStringLiteral("no such extension")}));
+                     {"Domain", 4, LookedUpText::verbatim(QStringLiteral("no such extension")),
+                      QStringLiteral("extensionNotFound")});
+    EXPECT_EQ(m->status(),
+              (NetworkFilterManager::Status{Kind::error, LookedUpText::verbatim(QStringLiteral("no such extension"))}));
     EXPECT_TRUE(log.lines.contains(
         QStringLiteral("[firewall] delegate didFailWithError: domain=Domain code=4 desc=no such extension")));
     EXPECT_TRUE(
@@ -151,7 +153,8 @@ TEST_F(FirewallTest, DisableWhileActivationPending)
     test::pumpFor(20);
     EXPECT_EQ(activation.saves.size(), saves);
     // An activation failure after disable leaves "disabled".
-    m->requestFailed(ExtensionRequestKind::activation, {"D", 1, "late", std::nullopt});
+    m->requestFailed(ExtensionRequestKind::activation,
+                     {"D", 1, LookedUpText::verbatim(QStringLiteral("late")), std::nullopt});
     EXPECT_EQ(m->status().kind, Kind::disabled);
 }
 
@@ -159,14 +162,15 @@ TEST_F(FirewallTest, DisableFailuresAreNeverASilentDisabled)
 {
     auto m = manager();
     m->disable();
-    m->requestFailed(ExtensionRequestKind::deactivation, {"D", 2, "could not remove", std::nullopt});
-    EXPECT_EQ(m->status(), (NetworkFilterManager::Status{Kind::error, QStringLiteral("could not remove")}));
+    const LookedUpText couldNotRemove = LookedUpText::verbatim(QStringLiteral("could not remove"));
+    m->requestFailed(ExtensionRequestKind::deactivation, {"D", 2, couldNotRemove, std::nullopt});
+    EXPECT_EQ(m->status(), (NetworkFilterManager::Status{Kind::error, couldNotRemove}));
 
     auto m2 = manager();
-    activation.saveError = QStringLiteral("configuration locked");
+    activation.saveError = LookedUpText::verbatim(QStringLiteral("configuration locked"));
     m2->disable();
     ASSERT_TRUE(test::pumpUntil([&] { return m2->status().kind == Kind::error; }));
-    EXPECT_EQ(m2->status().message, QStringLiteral("configuration locked"));
+    EXPECT_EQ(m2->status().message.english(), QStringLiteral("configuration locked"));
 }
 
 TEST_F(FirewallTest, UnavailableBackendShowsError)
@@ -175,7 +179,7 @@ TEST_F(FirewallTest, UnavailableBackendShowsError)
     NetworkFilterManager m({defaults, unavailable, firewallLog, nullptr, QString()});
     m.enable();
     ASSERT_TRUE(test::pumpUntil([&] { return m.status().kind == Kind::error; }));
-    EXPECT_EQ(m.status().message, QString::fromLatin1(UnavailableFilterActivation::kReason));
+    EXPECT_EQ(m.status().message.english(), QStringLiteral("The firewall filter is not available on this system."));
     EXPECT_FALSE(m.openSecuritySettings());
 }
 

@@ -22,11 +22,11 @@ public:
     {
         submissions.push_back({kind, bundleIdentifier, delegate});
     }
-    void loadConfiguration(std::function<void(FilterConfiguration, std::optional<QString>)> done) override
+    void loadConfiguration(std::function<void(FilterConfiguration, std::optional<LookedUpText>)> done) override
     {
         done(configuration, loadError);
     }
-    void saveConfiguration(const FilterConfiguration& c, std::function<void(std::optional<QString>)> done) override
+    void saveConfiguration(const FilterConfiguration& c, std::function<void(std::optional<LookedUpText>)> done) override
     {
         saves.push_back(c);
         if (!saveError) configuration = c;
@@ -36,8 +36,8 @@ public:
     std::vector<Submission> submissions;
     std::vector<FilterConfiguration> saves;
     FilterConfiguration configuration;
-    std::optional<QString> loadError;
-    std::optional<QString> saveError;
+    std::optional<LookedUpText> loadError;
+    std::optional<LookedUpText> saveError;
 };
 
 class FakeDecisionChannel : public DecisionChannel {

@@ -3,6 +3,9 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +68,42 @@ TEST(RootOnlyPath, OnlyAFileRootAloneControlsIsTrusted)
         else
             EXPECT_TRUE(problem.contains(c.problem)) << c.name << ": " << problem.toStdString();
     }
+}
+
+// The structured form names the fault, where it was found and what tells it (the owner, the error), so the
+// application can say it in the interface language; its English is the filter's.
+TEST(RootOnlyPath, TheProblemIsKeptAsItsKindPathAndCause)
+{
+    using Kind = RootOnlyPathProblem::Kind;
+    const struct {
+        QString path;
+        Kind kind;
+        QString at;
+        int error;
+        QString english;
+    } cases[] = {
+        {QStringLiteral("/usr/bin/true"), Kind::none, QString(), 0, QString()},
+        {QStringLiteral("bin/x"), Kind::notAbsolute, QStringLiteral("bin/x"), 0,
+         QStringLiteral("bin/x is not an absolute path")},
+        {QStringLiteral("/usr/bin/"), Kind::notClean, QStringLiteral("/usr/bin/"), 0,
+         QStringLiteral("/usr/bin/ is not a clean path")},
+        {QStringLiteral("/usr/bin/no-such-program-here/x"), Kind::cannotExamine,
+         QStringLiteral("/usr/bin/no-such-program-here/x"), ENOENT,
+         QStringLiteral("/usr/bin/no-such-program-here/x cannot be examined: ") +
+             QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {QStringLiteral("/usr/bin"), Kind::notRegularFile, QStringLiteral("/usr/bin"), 0,
+         QStringLiteral("/usr/bin is not a regular file")},
+    };
+    for (const auto& c : cases) {
+        const RootOnlyPathProblem p = rootOnlyPathCheck(c.path);
+        EXPECT_EQ(p.kind, c.kind) << c.path.toStdString();
+        EXPECT_EQ(p.path, c.at) << c.path.toStdString();
+        EXPECT_EQ(p.error, c.error) << c.path.toStdString();
+        EXPECT_EQ(p.english(), c.english);
+        EXPECT_EQ(rootOnlyPathProblem(c.path), c.english);
+    }
+    EXPECT_EQ((RootOnlyPathProblem{Kind::notRootOwned, QStringLiteral("/opt/x"), 1000}).english(),
+              QStringLiteral("/opt/x belongs to uid 1000, not root"));
 }
 
 }  // namespace

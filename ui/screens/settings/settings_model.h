@@ -49,7 +49,7 @@ QString aboutBuildText(const QVariant& value);
 struct FirewallStatus {
     enum class Kind { error, disabled, activating, needsApproval, enabled };
     Kind kind = Kind::disabled;
-    QString message;  // error: the reason
+    QString message;  // error: the reason, in the interface language
 };
 
 struct FirewallStatusLine {

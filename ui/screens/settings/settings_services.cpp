@@ -78,7 +78,7 @@ FirewallStatus ServiceSettingsFirewall::status() const
     const NetworkFilterManager::Status s = manager().status();
     using K = NetworkFilterManager::Status::Kind;
     FirewallStatus out;
-    out.message = s.message;
+    out.message = s.message.shown();
     switch (s.kind) {
     case K::error: out.kind = FirewallStatus::Kind::error; break;
     case K::disabled: out.kind = FirewallStatus::Kind::disabled; break;
