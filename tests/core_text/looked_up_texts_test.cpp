@@ -1,11 +1,17 @@
 // The texts of jobs, pre-flight warnings, receipts and the reasons an item stayed are looked up in the string tables
 // where they are made: the program's code hands no literal to those places, and the English sentences of the Trash
 // (TrashMove::reason(), RestoreResult::reason(), trashRefusalText(), restoreRefusalText()) serve only the log and the
-// developer API. A text written in the code there would read English in every language.
+// developer API. A text written in the code there would read English in every language. The security details and
+// the firewall filter's activation errors are looked-up texts (core/looked_up_text.h): each of their keys is named in
+// the code, and a verbatim text there is a name, never a sentence.
 
 #include "tests/core_text/source_literals.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +44,7 @@ const std::vector<Sink>& sinks()
         {"a title or a reason",
          QRegularExpression(QStringLiteral(R"(\b(?:actionTitle|reason|firstReason|folderProblem|busyError|jobTitle)\s*=\s*)") +
                             kLiteral)},
+        {"a verbatim text", QRegularExpression(QStringLiteral(R"(\bLookedUpText::verbatim\(\s*)") + kLiteral)},
         {"an English sentence of the Trash",
          QRegularExpression(
              QStringLiteral(R"(\b(?:move|result|m|r)\.reason\(\)|\btrashRefusalText\(|\brestoreRefusalText\()"))},
@@ -70,6 +77,12 @@ const std::vector<Allowed>& allowed()
          "the English description of an error record; the screen shows storage.trashFailed.<type> instead"},
         {"monitoring/config/monitor_config.cpp", "a title or a reason", "item is not an object",
          "a decoding error of the stored monitoring settings, for the log"},
+        {"core/security/host_firewall.cpp", "a verbatim text", "\"firewalld\"", "a program's name"},
+        {"core/security/host_firewall.cpp", "a verbatim text", "\"ufw\"", "a program's name"},
+        {"core/security/linux_security_checks.cpp", "a verbatim text", "\"ClamAV (\"",
+         "the scanner's name with its program's"},
+        {"core/security/linux_security_checks.cpp", "a verbatim text", "\", \"",
+         "the comma between the names of the firewalls in force"},
     };
     return all;
 }
@@ -141,6 +154,8 @@ TEST(LookedUpTexts, TheScanSeesEachKindOfPlace)
         {"item.reason = shownReason(result);", false},
         {"if (!move) error = move.reason();", true},
         {"out.firstReason = trashRefusalText(TrashRefusal::changed);", true},
+        {"f.technicalNote = LookedUpText::verbatim(QStringLiteral(\"Secure Boot is off\"));", true},
+        {"f.technicalNote = LookedUpText(\"security.note.secureBoot.off\");", false},
     };
     for (const auto& c : cases) {
         const QString code = withoutComments(QString::fromUtf8(c.code));
@@ -148,4 +163,20 @@ TEST(LookedUpTexts, TheScanSeesEachKindOfPlace)
         for (const Sink& sink : sinks()) flagged = flagged || sink.pattern.match(code).hasMatch();
         EXPECT_EQ(flagged, c.flagged) << c.code;
     }
+}
+
+// Every key of the security details' table is named whole in the code: none is left without a place that shows it,
+// and none is put together from pieces a search would not find.
+TEST(LookedUpTexts, EveryKeyOfTheSecurityDetailsIsNamedInTheCode)
+{
+    QFile file(tc::test::sourceRoot() + QStringLiteral("/core/l10n/en.lproj/security_details.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
+    ASSERT_FALSE(table.isEmpty());
+    QSet<QString> literals;
+    tc::test::forEachProgramSource([&](const QString&, const QString& source) {
+        tc::test::forEachLiteralIn(source, [&](int, const QString& literal) { literals.insert(literal); });
+    });
+    for (auto it = table.begin(); it != table.end(); ++it)
+        EXPECT_TRUE(literals.contains(it.key())) << it.key().toStdString() << " is named nowhere in the code";
 }

@@ -1,21 +1,32 @@
 // The jobs screen, the storage screen's job titles, receipts and growth labels, the Trash question of the growth
 // screen, the cleanup screens' rows, the network and system screens' labels, the baseline badges and the settings'
 // status lines, and the security section with the names of the security checks, are read in the interface language
-// (German here): every text below was an English literal once.
+// (German here): every text below was an English literal once. So are the security checks' details and the firewall
+// filter's activation errors, whose English stays for the log and reports.
 
 #include "cleanup/leftovers/leftover_settings.h"
 #include "core/security/linux_security_checks.h"
 #include "monitoring/jobs/job_center.h"
+#include "network/firewall/network_filter_manager.h"
+#include "network/firewall/service_activation.h"
+#include "platform/defaults.h"
+#include "platform/paths.h"
+#include "tests/support/collecting_log_sink.h"
+#include "tests/support/fake_rules_writer.h"
 #include "tests/support/interface_language.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/test_support.h"
+#include "tests/telemetry/fixture_tree.h"
 #include "ui/design/style/component_styles.h"
 #include "ui/design/style/security_models.h"
 #include "ui/screens/common/security_inputs.h"
 #include "ui/screens/compatibility/compatibility_model.h"
 #include "ui/screens/cleanup/cleanup_model.h"
+#include "ui/screens/network/model/firewall_status.h"
 #include "ui/screens/network/model/network_model.h"
 #include "ui/screens/settings/developer_api_model.h"
 #include "ui/screens/settings/settings_model.h"
+#include "ui/screens/settings/settings_services.h"
 #include "ui/screens/storage/volumes_model.h"
 #include "ui/screens/system/system_model.h"
 #include "ui/screens/jobs/jobs_model.h"
@@ -23,6 +34,9 @@
 #include "ui/screens/storage/storage_growth_model.h"
 #include "ui/screens/storage/storage_model.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -206,4 +220,142 @@ TEST(ShownInTheInterfaceLanguage, CustomFolderChipCoresAndTestFailure)
         {devapi_pane::testFailureText(QStringLiteral("x")), QStringLiteral("Fehlgeschlagen: x")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
+}
+
+// A machine with AppArmor enforcing 3 of its 12 profiles, the home folder on a plain disk beside an encrypted system,
+// no malware scanner, ufw enabled and nftables rules loaded at start-up, started without UEFI: the system screen's
+// security details and the network screen's firewall card read German; the log and reports keep their English.
+TEST(ShownInTheInterfaceLanguage, SecurityDetailsAndTheFirewallCard)
+{
+    const test::InterfaceLanguage german("de");
+    const test::FixtureTree tree;
+    tree.mkdir("sys/firmware/acpi");
+    tree.write("sys/module/apparmor/parameters/enabled", "Y\n");
+    QByteArray profiles;
+    for (int i = 0; i < 12; ++i)
+        profiles += "/usr/bin/p" + QByteArray::number(i) + (i < 3 ? " (enforce)\n" : " (complain)\n");
+    tree.write("sys/kernel/security/apparmor/profiles", profiles);
+    tree.write("sys/devices/virtual/block/dm-0/dm/uuid", "CRYPT-LUKS2-abc-root\n");
+    tree.symlink("sys/dev/block/253:0", tree.path("sys/devices/virtual/block/dm-0"));
+    tree.mkdir("sys/devices/pci0000:00/block/vdb/vdb1/slaves");
+    tree.symlink("sys/dev/block/254:17", tree.path("sys/devices/pci0000:00/block/vdb/vdb1"));
+    tree.write("proc/self/mountinfo", "27 1 253:0 / / rw - ext4 /dev/dm-0 rw\n"
+                                      "28 27 254:17 / /home rw - ext4 /dev/vdb1 rw\n");
+    tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
+    tree.symlink("etc/systemd/system/sysinit.target.wants/nftables.service", "/lib/systemd/system/nftables.service");
+    HostFirewallReader::Sources files;
+    files.root = tree.path();
+    const ManualClock clock(QDateTime(QDate(2025, 4, 1), QTime(10, 0), Qt::UTC));
+    const LinuxSecurityChecks checks(clock, tree.path(), QStringLiteral("/home/ann"), HostFirewallReader(files));
+    const SecurityStatus status = checks.checkAll();
+    ASSERT_EQ(status.features.size(), 6U);
+    const DSSecurityStatus shown = toDSSecurityStatus(status, clock.now());
+    ASSERT_EQ(shown.features.size(), 6U);
+
+    const struct {
+        QString line;  // the technical line
+        QString note;
+        QString englishName;
+        QString englishNote;
+    } rows[] = {
+        {QStringLiteral("Virenscanner"), QStringLiteral("Es ist kein Virenscanner installiert"),
+         QStringLiteral("Malware scanner"), QStringLiteral("No malware scanner is installed")},
+        {QStringLiteral("Virenscanner"), QStringLiteral("Es ist kein Virenscanner installiert"),
+         QStringLiteral("Malware scanner"), QStringLiteral("No malware scanner is installed")},
+        {QStringLiteral("AppArmor"), QStringLiteral("AppArmor setzt 3 von 12 geladenen Profilen durch"),
+         QStringLiteral("AppArmor"), QStringLiteral("AppArmor enforces 3 of 12 loaded profiles")},
+        {QStringLiteral("dm-crypt"),
+         QStringLiteral("Der persönliche Ordner liegt nicht auf einem verschlüsselten Datenträger"),
+         QStringLiteral("dm-crypt"), QStringLiteral("The home folder is not on an encrypted disk")},
+        {QStringLiteral("ufw, Startregeln"),
+         QStringLiteral("ufw ist aktiviert; nftables-Regeln werden beim Systemstart geladen"),
+         QStringLiteral("ufw, start-up rules"),
+         QStringLiteral("ufw is enabled; nftables rules are loaded at start-up")},
+        {QStringLiteral("Secure Boot"),
+         QStringLiteral("Dieser Rechner wurde ohne UEFI gestartet, daher wird Secure Boot nicht verwendet"),
+         QStringLiteral("Secure Boot"),
+         QStringLiteral("This computer started without UEFI, so Secure Boot is not in use")},
+    };
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(rows[i].englishNote.toStdString());
+        const DSSecurityFeature& d = shown.features[i];
+        EXPECT_EQ(securityTechnicalLine(d).toStdString(), rows[i].line.toStdString());
+        EXPECT_EQ(d.technicalNote.value_or(QString()).toStdString(), rows[i].note.toStdString());
+        EXPECT_NE(d.technicalNote.value_or(QString()), rows[i].englishNote) << "an English sentence on screen";
+        // The log and reports, and the verdict and the issue box, which go by the English name.
+        EXPECT_EQ(status.features[i].technicalName.toStdString(), rows[i].englishName.toStdString());
+        EXPECT_EQ(d.technicalName.toStdString(), rows[i].englishName.toStdString());
+        EXPECT_EQ(status.features[i].technicalNote.english().toStdString(), rows[i].englishNote.toStdString());
+    }
+    EXPECT_EQ(status.overallStatus, SecurityOverallStatus::atRisk);
+    EXPECT_EQ(securityIssueMessage(shown.features[0].technicalName),
+              QStringLiteral("Kein Virenscanner prüft Dateien auf diesem Rechner auf bekannte Schadsoftware."));
+
+    FirewallState card;
+    applyHostFirewall(card, HostFirewallReader(files).read());
+    EXPECT_EQ(firewallSentence(card).toStdString(), rows[4].note.toStdString());
+}
+
+// The firewall settings pane's status line when switching the filter on fails: the administrator prompt was
+// dismissed, or the filter would not trust this application's path. The firewall log keeps the English.
+TEST(ShownInTheInterfaceLanguage, FirewallActivationErrors)
+{
+    const test::InterfaceLanguage german("de");
+    const test::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("run-systemd"))));
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("opt/bin"))));
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("rules"))));
+    // The application at a path the filter would not trust, whoever runs the test: a symbolic link.
+    const QString app =
+        QDir::cleanPath(QFileInfo(dir.file(QStringLiteral("opt/bin/tesmircontrol"))).absoluteFilePath());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/true"), app));
+    const InstallLayout layout{QFileInfo(app).absolutePath(), dir.file(QStringLiteral("opt/libexec")),
+                               dir.file(QStringLiteral("opt/share"))};
+    const ServiceFilterActivation::Settings untrusted = ServiceFilterActivation::settingsFor(app, 1000, layout);
+    ServiceFilterActivation::Settings trusted = untrusted;
+    trusted.appBinaryProblem = {};
+
+    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
+    CollectingLogSink log;
+    CategoryLogSink firewallLog(log, QStringLiteral("firewall"));
+    ManualClock clock;
+    test::FolderRulesWriter writer(dir.file(QStringLiteral("rules")));
+    FilterRuleStore store(dir.file(QStringLiteral("rules")), clock, writer);
+    const ShellResult dismissed{
+        {}, QStringLiteral("Error executing command as another user: Request dismissed\n"), 126};
+    const struct {
+        const char* name;
+        ServiceFilterActivation::Settings settings;
+        QString shown;
+        QString logged;
+    } cases[] = {
+        {"the prompt was dismissed", trusted,
+         QStringLiteral("Fehler: Die Abfrage des Administratorpassworts wurde abgebrochen."),
+         QStringLiteral("The administrator prompt was dismissed.")},
+        {"an application the filter would not trust", untrusted,
+         QStringLiteral("Fehler: Der Firewall-Filter vertraut nur einer Anwendung, die ausschließlich root ändern "
+                        "darf: ") +
+             app + QStringLiteral(" ist eine symbolische Verknüpfung."),
+         QStringLiteral("The firewall filter trusts only an application that only root may change, and ") + app +
+             QStringLiteral(" is a symbolic link.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFilterActivation::Settings settings = c.settings;
+        settings.pkexec = QStringLiteral("/bin/true");  // any executable: the runner answers
+        settings.systemctl = QStringLiteral("/bin/true");
+        settings.systemdRuntime = dir.file(QStringLiteral("run-systemd"));
+        settings.installedProgram = QStringLiteral("/bin/true");
+        settings.unitPath = dir.file(QStringLiteral("filter.service"));
+        ServiceFilterActivation activation(settings, [dismissed](const ProcessSpec&) { return dismissed; });
+        NetworkFilterManager manager({defaults, activation, firewallLog, nullptr, QString()});
+        ServiceSettingsFirewall firewall([&manager]() -> NetworkFilterManager& { return manager; }, store);
+        firewall.enable();
+        ASSERT_TRUE(test::pumpUntil([&] { return firewall.status().kind == FirewallStatus::Kind::error; }));
+        EXPECT_EQ(firewallStatusLine(firewall.status()).text.toStdString(), c.shown.toStdString());
+        EXPECT_TRUE(log.lines.contains(
+            QStringLiteral("[firewall] delegate didFailWithError: domain=TesmirControl.filter code=1 desc=") +
+            c.logged))
+            << log.lines.join(u'\n').toStdString();
+    }
 }
