@@ -419,7 +419,7 @@ SecurityFeature LinuxSecurityChecks::networkProtection() const
     f.technicalNote = firewall.note;
     f.setTechnicalName(firewall.inForce.empty()
                            ? LookedUpText("security.technicalName.firewall")
-                           : LookedUpText::joined(firewall.inForce, LookedUpText::verbatim(QStringLiteral(", "))));
+                           : LookedUpText::joined(firewall.inForce, LookedUpText("security.firewall.listSeparator")));
     f.freshnessStatus = f.isActive() ? FreshnessStatus::current : FreshnessStatus::unknown;
     return f;
 }

@@ -81,8 +81,6 @@ const std::vector<Allowed>& allowed()
         {"core/security/host_firewall.cpp", "a verbatim text", "\"ufw\"", "a program's name"},
         {"core/security/linux_security_checks.cpp", "a verbatim text", "\"ClamAV (\"",
          "the scanner's name with its program's"},
-        {"core/security/linux_security_checks.cpp", "a verbatim text", "\", \"",
-         "the comma between the names of the firewalls in force"},
     };
     return all;
 }

@@ -296,6 +296,22 @@ TEST(ShownInTheInterfaceLanguage, SecurityDetailsAndTheFirewallCard)
     EXPECT_EQ(firewallSentence(card).toStdString(), rows[4].note.toStdString());
 }
 
+// The firewalls in force are listed with the interface language's own comma (Japanese here).
+TEST(ShownInTheInterfaceLanguage, TheFirewallsInForceAreListedWithTheLanguagesComma)
+{
+    const test::InterfaceLanguage japanese("ja");
+    const test::FixtureTree tree;
+    tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
+    tree.symlink("etc/systemd/system/sysinit.target.wants/nftables.service", "/lib/systemd/system/nftables.service");
+    HostFirewallReader::Sources files;
+    files.root = tree.path();
+    const ManualClock clock(QDateTime(QDate(2025, 4, 1), QTime(10, 0), Qt::UTC));
+    const LinuxSecurityChecks checks(clock, tree.path(), QStringLiteral("/home/ann"), HostFirewallReader(files));
+    const SecurityFeature network = checks.networkProtection();
+    EXPECT_EQ(network.shownTechnicalName().toStdString(), "ufw、起動時のルール");
+    EXPECT_EQ(network.technicalName.toStdString(), "ufw, start-up rules");
+}
+
 // The firewall settings pane's status line when switching the filter on fails: the administrator prompt was
 // dismissed, or the filter would not trust this application's path. The firewall log keeps the English.
 TEST(ShownInTheInterfaceLanguage, FirewallActivationErrors)
