@@ -47,7 +47,8 @@ QString tableKindName(TableKind kind)
 QString nftInstallScript(int queueNumber)
 {
     // Adding then deleting the table first makes the script replace a table left by an earlier run, in one
-    // transaction.
+    // transaction. The order is the one of iptablesInstallScript; there the rule marking a judged socket's flow
+    // allowed goes to a chain of its own, as an iptables rule has one target.
     return QStringLiteral("add table inet tesmircontrol\n"
                           "delete table inet tesmircontrol\n"
                           "table inet tesmircontrol {\n"
@@ -55,10 +56,11 @@ QString nftInstallScript(int queueNumber)
                           "    type filter hook output priority 0; policy accept;\n"
                           "    udp dport 53 log group %2\n"
                           "    oif \"lo\" accept\n"
+                          "    meta mark & %11 == 0 ct mark & %3 == %4 accept\n"
                           "    meta mark & %10 == %10 drop\n"
                           "    meta mark & %9 == %9 queue num %1 bypass\n"
-                          "    ct state new ct mark & %3 == 0 meta mark & %7 == %7 ct mark set ct mark and %8 or %4\n"
-                          "    ct mark & %3 == %4 accept\n"
+                          "    meta mark & %7 == %7 ct state new ct mark & %3 == 0 ct mark set ct mark and %8 or %4 "
+                          "accept\n"
                           "    ct mark & %3 == %5 drop\n"
                           "    ct state new queue num %1 bypass\n"
                           "    ct mark & %3 == %6 queue num %1 bypass\n"
@@ -72,39 +74,47 @@ QString nftInstallScript(int queueNumber)
         .arg(logGroupFor(queueNumber))
         .arg(hex(kMarkVerdictBits), hex(kMarkAllow), hex(kMarkBlock), hex(kMarkRejudge), hex(kSocketJudgedMark),
              hex(~kMarkField), hex(kSocketRejudgeMark))
-        .arg(hex(kSocketBlockedMark));
+        .arg(hex(kSocketBlockedMark), hex(kSocketBlockedMark | kSocketRejudgeMark));
 }
 
 QString nftRemoveScript() { return QStringLiteral("add table inet tesmircontrol\ndelete table inet tesmircontrol\n"); }
 
 QString iptablesInstallScript(int queueNumber)
 {
-    const QString out = QString::fromLatin1(kOutChain), in = QString::fromLatin1(kInChain);
+    const QString out = QString::fromLatin1(kOutChain), in = QString::fromLatin1(kInChain),
+                  allow = QString::fromLatin1(kAllowChain);
     const QString queue = QStringLiteral("-j NFQUEUE --queue-num %1 --queue-bypass").arg(queueNumber);
     auto marked = [](std::uint32_t value) {
         return QStringLiteral("-m connmark --mark %1/%2").arg(hex(value), hex(kMarkVerdictBits));
     };
-    return QStringLiteral("*security\n"
-                          ":%1 - [0:0]\n"
-                          ":%2 - [0:0]\n"
-                          "-A %1 -p udp --dport 53 -j NFLOG --nflog-group %3\n"
-                          "-A %1 -o lo -j RETURN\n"
-                          "-A %1 -m mark --mark %12/%12 -j DROP\n"
-                          "-A %1 -m mark --mark %11/%11 %6\n"
-                          "-A %1 -m conntrack --ctstate NEW %8 -m mark --mark %9/%9 -j CONNMARK --set-xmark %10\n"
-                          "-A %1 %4 -j RETURN\n"
-                          "-A %1 %5 -j DROP\n"
-                          "-A %1 -m conntrack --ctstate NEW %6\n"
-                          "-A %1 %7 %6\n"
-                          "-A %2 -p udp --sport 53 -j NFLOG --nflog-group %3\n"
-                          "-I OUTPUT 1 -j %1\n"
-                          "-I INPUT 1 -j %2\n"
-                          "COMMIT\n")
-        .arg(out, in)
-        .arg(logGroupFor(queueNumber))
-        .arg(marked(kMarkAllow), marked(kMarkBlock), queue, marked(kMarkRejudge), marked(0), hex(kSocketJudgedMark),
-             QStringLiteral("%1/%2").arg(hex(kMarkAllow), hex(kMarkField)), hex(kSocketRejudgeMark))
-        .arg(hex(kSocketBlockedMark));
+    auto socketMark = [](std::uint32_t value, std::uint32_t mask) {
+        return QStringLiteral("-m mark --mark %1/%2").arg(hex(value), hex(mask));
+    };
+    // The socket mark is matched by nf_tables itself (iptables-nft writes it as a native expression), the
+    // connection's state and mark through the xt compatibility layer, a call each per packet: the usual packet,
+    // of a flow marked allow from a socket without the blocked and re-judge bits, is passed by the third rule.
+    const QStringList rules{
+        QStringLiteral(":%1 - [0:0]").arg(out),
+        QStringLiteral(":%1 - [0:0]").arg(in),
+        QStringLiteral(":%1 - [0:0]").arg(allow),
+        QStringLiteral("-A %1 -p udp --dport 53 -j NFLOG --nflog-group %2").arg(out).arg(logGroupFor(queueNumber)),
+        QStringLiteral("-A %1 -o lo -j RETURN").arg(out),
+        QStringLiteral("-A %1 %2 %3 -j RETURN")
+            .arg(out, socketMark(0, kSocketBlockedMark | kSocketRejudgeMark), marked(kMarkAllow)),
+        QStringLiteral("-A %1 %2 -j DROP").arg(out, socketMark(kSocketBlockedMark, kSocketBlockedMark)),
+        QStringLiteral("-A %1 %2 %3").arg(out, socketMark(kSocketRejudgeMark, kSocketRejudgeMark), queue),
+        // A goto: the end of the allow chain returns past the jump into this one, so the flow is passed.
+        QStringLiteral("-A %1 %2 -m conntrack --ctstate NEW %3 -g %4")
+            .arg(out, socketMark(kSocketJudgedMark, kSocketJudgedMark), marked(0), allow),
+        QStringLiteral("-A %1 %2 -j DROP").arg(out, marked(kMarkBlock)),
+        QStringLiteral("-A %1 -m conntrack --ctstate NEW %2").arg(out, queue),
+        QStringLiteral("-A %1 %2 %3").arg(out, marked(kMarkRejudge), queue),
+        QStringLiteral("-A %1 -j CONNMARK --set-xmark %2/%3").arg(allow, hex(kMarkAllow), hex(kMarkField)),
+        QStringLiteral("-A %1 -p udp --sport 53 -j NFLOG --nflog-group %2").arg(in).arg(logGroupFor(queueNumber)),
+        QStringLiteral("-I OUTPUT 1 -j %1").arg(out),
+        QStringLiteral("-I INPUT 1 -j %1").arg(in),
+    };
+    return QStringLiteral("*security\n%1\nCOMMIT\n").arg(rules.join(QLatin1Char('\n')));
 }
 
 std::vector<TableCommand> tableInstallCommands(TableKind kind, int queueNumber)
@@ -132,7 +142,8 @@ std::vector<TableCommand> tableRemoveCommands(TableKind kind)
             commands.push_back({head + QStringList{QStringLiteral("-D"), QString::fromLatin1(hook),
                                                    QStringLiteral("-j"), QString::fromLatin1(chain)},
                                 {}});
-        for (const char* chain : {kOutChain, kInChain})
+        // The chain jumped to from another goes after it: a chain still jumped to cannot be deleted.
+        for (const char* chain : {kOutChain, kInChain, kAllowChain})
             for (const char* op : {"-F", "-X"})
                 commands.push_back({head + QStringList{QString::fromLatin1(op), QString::fromLatin1(chain)}, {}});
     }

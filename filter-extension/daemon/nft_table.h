@@ -5,19 +5,24 @@
 //   1. DNS questions (UDP to port 53) are copied to the log group (nothing is held), loopback ones included:
 //      the filter learns host names from them and their answers;
 //   2. traffic within the machine (to loopback or to its own addresses) is passed: it never waits;
-//   3. a flow marked allow is passed, a flow marked block is dropped (see flow_marks.h);
-//   4. a new flow, and a flow marked for re-judging, goes to the queue, with "bypass": while no program listens
+//   3. a flow marked allow is passed (see flow_marks.h) unless its socket carries the blocked or the re-judge
+//      mark: the usual packet, tested first, with one look at the connection;
+//   4. a socket marked blocked has its packets dropped, one marked for re-judging its packets queued;
+//   5. a new, unmarked flow of a socket the kernel part judged is marked allowed and passed;
+//   6. a flow marked block is dropped;
+//   7. a new flow, and a flow marked for re-judging, goes to the queue, with "bypass": while no program listens
 //      on the queue the kernel lets packets through, so a stopped or crashed filter fails open.
-// On the input path, DNS answers (UDP from port 53) are copied to the same log group.
+// Anything else (a flow older than the filter, answered and unmarked) is passed. On the input path, DNS answers
+// (UDP from port 53) are copied to the same log group.
 //
 // The table is made where the kernel allows: first nft's own table (inet tesmircontrol, one chain on each
 // hook, priority 0). Some kernels lack nft's queue statement (nft says "Could not process rule: No such file
 // or directory" for it); there the same rules go through the iptables NFQUEUE target, first with iptables-nft
 // (the xt compatibility layer of nf_tables), then with iptables-legacy: chains TESMIRCONTROL-OUT and
 // TESMIRCONTROL-IN in the "security" table of each family, which runs after the "filter" table, each jumped
-// to by one rule at the head of OUTPUT and INPUT. There a "pass" is a RETURN, so the rules of other programs
-// in the same chains still apply. Stopping removes exactly these: nft's table, or the two jumps and the two
-// chains of each family.
+// to by one rule at the head of OUTPUT and INPUT, and TESMIRCONTROL-ALLOW, which marks the flow of step 5. There
+// a "pass" is a RETURN, so the rules of other programs in the same chains still apply. Stopping removes exactly
+// these: nft's table, or the two jumps and the three chains of each family.
 
 #include <QByteArray>
 #include <QString>
@@ -32,6 +37,8 @@ inline constexpr int kDefaultQueueNumber = 4711;
 inline constexpr const char* kNftProgram = "/usr/sbin/nft";
 inline constexpr const char* kOutChain = "TESMIRCONTROL-OUT";
 inline constexpr const char* kInChain = "TESMIRCONTROL-IN";
+// Marks a judged socket's new, unmarked flow allowed; jumped to (goto) from kOutChain only.
+inline constexpr const char* kAllowChain = "TESMIRCONTROL-ALLOW";
 
 // The log group the DNS packets are copied to: the queue's number (log groups and queues are separate).
 constexpr int logGroupFor(int queueNumber) { return queueNumber; }

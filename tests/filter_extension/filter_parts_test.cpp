@@ -456,9 +456,11 @@ TEST(FilterInstallTest, ConfigurationUnitAndTable)
         EXPECT_TRUE(unit.contains(QLatin1String(line))) << line;
 }
 
-// The same rules in both forms, in the same order: DNS copied to the log group, loopback passed, a new unmarked
-// flow of a socket the kernel part judged marked allowed, marked flows passed or dropped, new and re-judged flows
-// queued (bypass: a filter that is gone fails open).
+// The same rules in both forms, in the same order: DNS copied to the log group, loopback passed, a flow marked
+// allowed passed first unless its socket is marked blocked or for re-judging, those sockets' packets dropped or
+// queued, a new unmarked flow of a socket the kernel part judged marked allowed and passed, flows marked block
+// dropped, new and re-judged flows queued (bypass: a filter that is gone fails open). What the kernel makes of them
+// is checked in FilterTableVerdictTest (filter_e2e).
 TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
 {
     const QStringList nft = nftInstallScript(12).split(QLatin1Char('\n'));
@@ -466,14 +468,15 @@ TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
         QStringLiteral("    type filter hook output priority 0; policy accept;"),
         QStringLiteral("    udp dport 53 log group 12"),
         QStringLiteral("    oif \"lo\" accept"),
+        QStringLiteral("    meta mark & 0x60000000 == 0 ct mark & 0x03000000 == 0x01000000 accept"),
         QStringLiteral("    meta mark & 0x40000000 == 0x40000000 drop"),
         QStringLiteral("    meta mark & 0x20000000 == 0x20000000 queue num 12 bypass"),
-        QStringLiteral("    ct state new ct mark & 0x03000000 == 0 meta mark & 0x10000000 == 0x10000000 ct mark set ct "
-                       "mark and 0xf0ffffff or 0x01000000"),
-        QStringLiteral("    ct mark & 0x03000000 == 0x01000000 accept"),
+        QStringLiteral("    meta mark & 0x10000000 == 0x10000000 ct state new ct mark & 0x03000000 == 0 ct mark set ct "
+                       "mark and 0xf0ffffff or 0x01000000 accept"),
         QStringLiteral("    ct mark & 0x03000000 == 0x02000000 drop"),
         QStringLiteral("    ct state new queue num 12 bypass"),
         QStringLiteral("    ct mark & 0x03000000 == 0x03000000 queue num 12 bypass"),
+        QStringLiteral("  }"),
     };
     const qsizetype at = nft.indexOf(nftOutput.first());
     ASSERT_GE(at, 0);
@@ -485,20 +488,22 @@ TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
                        QStringLiteral("*security"),
                        QStringLiteral(":TESMIRCONTROL-OUT - [0:0]"),
                        QStringLiteral(":TESMIRCONTROL-IN - [0:0]"),
+                       QStringLiteral(":TESMIRCONTROL-ALLOW - [0:0]"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -p udp --dport 53 -j NFLOG --nflog-group 12"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -o lo -j RETURN"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -m mark --mark 0x00000000/0x60000000 -m connmark --mark "
+                                      "0x01000000/0x03000000 -j RETURN"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -m mark --mark 0x40000000/0x40000000 -j DROP"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -m mark --mark 0x20000000/0x20000000 -j NFQUEUE "
                                       "--queue-num 12 --queue-bypass"),
-                       QStringLiteral("-A TESMIRCONTROL-OUT -m conntrack --ctstate NEW -m connmark --mark "
-                                      "0x00000000/0x03000000 -m mark --mark 0x10000000/0x10000000 -j CONNMARK "
-                                      "--set-xmark 0x01000000/0x0f000000"),
-                       QStringLiteral("-A TESMIRCONTROL-OUT -m connmark --mark 0x01000000/0x03000000 -j RETURN"),
+                       QStringLiteral("-A TESMIRCONTROL-OUT -m mark --mark 0x10000000/0x10000000 -m conntrack "
+                                      "--ctstate NEW -m connmark --mark 0x00000000/0x03000000 -g TESMIRCONTROL-ALLOW"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -m connmark --mark 0x02000000/0x03000000 -j DROP"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -m conntrack --ctstate NEW -j NFQUEUE --queue-num 12 "
                                       "--queue-bypass"),
                        QStringLiteral("-A TESMIRCONTROL-OUT -m connmark --mark 0x03000000/0x03000000 -j NFQUEUE "
                                       "--queue-num 12 --queue-bypass"),
+                       QStringLiteral("-A TESMIRCONTROL-ALLOW -j CONNMARK --set-xmark 0x01000000/0x0f000000"),
                        QStringLiteral("-A TESMIRCONTROL-IN -p udp --sport 53 -j NFLOG --nflog-group 12"),
                        QStringLiteral("-I OUTPUT 1 -j TESMIRCONTROL-OUT"),
                        QStringLiteral("-I INPUT 1 -j TESMIRCONTROL-IN"),
@@ -515,8 +520,8 @@ TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
         EXPECT_EQ(install[1].argv[0], QStringLiteral("/usr/sbin/ip6tables-%1-restore").arg(suffix));
         QStringList removed;
         for (const TableCommand& c : tableRemoveCommands(kind)) removed << c.argv.join(QLatin1Char(' '));
-        EXPECT_EQ(removed.size(), 12);
-        EXPECT_EQ(removed.mid(0, 6),
+        EXPECT_EQ(removed.size(), 16);
+        EXPECT_EQ(removed.mid(0, 8),
                   (QStringList{
                       QStringLiteral("/usr/sbin/iptables-%1 -w -t security -D OUTPUT -j TESMIRCONTROL-OUT").arg(suffix),
                       QStringLiteral("/usr/sbin/iptables-%1 -w -t security -D INPUT -j TESMIRCONTROL-IN").arg(suffix),
@@ -524,6 +529,8 @@ TEST(FilterTableTest, NftAndIptablesCarryTheSameRules)
                       QStringLiteral("/usr/sbin/iptables-%1 -w -t security -X TESMIRCONTROL-OUT").arg(suffix),
                       QStringLiteral("/usr/sbin/iptables-%1 -w -t security -F TESMIRCONTROL-IN").arg(suffix),
                       QStringLiteral("/usr/sbin/iptables-%1 -w -t security -X TESMIRCONTROL-IN").arg(suffix),
+                      QStringLiteral("/usr/sbin/iptables-%1 -w -t security -F TESMIRCONTROL-ALLOW").arg(suffix),
+                      QStringLiteral("/usr/sbin/iptables-%1 -w -t security -X TESMIRCONTROL-ALLOW").arg(suffix),
                   }));
     }
     EXPECT_EQ(tableRemoveCommands(TableKind::nftables).front().input, nftRemoveScript().toUtf8());
