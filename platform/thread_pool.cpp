@@ -1,5 +1,7 @@
 #include "platform/thread_pool.h"
 
+#include <cerrno>
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -118,8 +120,13 @@ bool isLowPriority(QoS qos) { return qos == QoS::utility || qos == QoS::backgrou
 bool applyThreadPriority(QoS qos)
 {
     if (!isLowPriority(qos)) return true;
-    // On Linux the nice value is per thread when addressed by the thread id.
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowPriorityNice) == 0;
+    // On Linux the nice value is per thread when addressed by the thread id. A thread already at nice 5 or lower
+    // priority (a process started with `nice`) keeps it: lowering never raises.
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, self);
+    if (errno == 0 && current >= kLowPriorityNice) return true;
+    return setpriority(PRIO_PROCESS, self, kLowPriorityNice) == 0;
 }
 
 bool globalPoolsIdle() { return poolFor(QoS::defaultQoS).busy() == 0 && poolFor(QoS::utility).busy() == 0; }

@@ -28,7 +28,8 @@ bool globalPoolsIdle();
 bool isLowPriority(QoS qos);
 
 // Lowers the calling thread's scheduling priority to nice 5 when qos asks for it (setpriority on the
-// thread's own id); does nothing for the normal classes. Returns false when the system refused.
+// thread's own id), never raising a thread that already runs at nice 5 or above; does nothing for the normal
+// classes. Returns false when the system refused.
 bool applyThreadPriority(QoS qos);
 
 // An elastic pool: every queued work is matched at once with a consumer, an idle thread woken for it or a new

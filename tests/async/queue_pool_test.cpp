@@ -108,6 +108,25 @@ TEST(GlobalPool, LowClassesRunAtNiceFive)
     EXPECT_EQ(normal.load(), baseNice);
 }
 
+// A process started with `nice` keeps its lower priority in the low classes: lowering never raises a thread.
+TEST(GlobalPool, LoweringNeverRaisesAThreadAlreadyLower)
+{
+    for (const int start : {0, 5, 12}) {
+        SCOPED_TRACE(start);
+        int after = -100;
+        bool applied = false;
+        std::thread([&] {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), start);
+            if (threadNice() != start) return;  // a machine that refuses even this
+            applied = applyThreadPriority(QoS::utility);
+            after = threadNice();
+        }).join();
+        if (after == -100) GTEST_SKIP() << "the thread's nice value could not be set";
+        EXPECT_TRUE(applied);
+        EXPECT_EQ(after, std::max(start, 5));
+    }
+}
+
 // A periodic burst of works (a dashboard pass every few seconds) must not start threads again each time: idle
 // threads up to the pool's limit stay after their idle time ran out, the others end.
 TEST(GlobalPool, KeepsIdleThreadsUpToItsLimitAndEndsTheRest)
