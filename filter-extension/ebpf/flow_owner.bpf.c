@@ -30,6 +30,12 @@
  *   sched_process_exec        a program starts: its executable is announced to the filter when new, so that it is
  *                             judged before the program's first call
  *
+ * A call that repeats the socket's latest call that passed (the same process running the same executable as the
+ * same user, the same destination and local port, the socket's mark and holders as that call left them, no change
+ * of the rules or of the flow records since: tc_socket.repeat, tc_rules_version, tc_flows_version) passes at once:
+ * it would be judged the same and record nothing new. Every other call is judged in full, and a call that leaves
+ * the socket waiting to be judged is never repeated so.
+ *
  * A socket made before the filter started has no record from its creation: the filter writes one at its start
  * from what /proc shows of its holders; one it missed gets a record at its first call, marked as having no known
  * creator (the filter then asks /proc about its holders too).
@@ -75,6 +81,13 @@ volatile __u32 tc_judged_mark = 0;
 volatile __u32 tc_rejudge_mark = 0;
 /* The socket mark bit whose packets the table drops: a ping or raw socket with a blocked holder (0: none set). */
 volatile __u32 tc_blocked_mark = 0;
+/* Counts the changes of what a call is judged by: raised by the filter after each change of the maps it writes
+ * (blocked and allowed programs, local addresses) and of the values above, and here when an exec takes a program
+ * out of allowed_programs. A socket's repeat record (tc_socket.repeat) holds for one count only. */
+volatile __u64 tc_rules_version = 0;
+/* Counts the flow records made or taken over by another socket (which may also push an old record out): a repeat
+ * record holds for one count only, so that a socket whose flow another socket sent since is judged in full. */
+volatile __u64 tc_flows_version = 0;
 
 struct {
     __uint(type, BPF_MAP_TYPE_SK_STORAGE);
@@ -248,10 +261,14 @@ static __always_inline struct tc_socket* note_caller(struct bpf_sock* sk, __u64 
                                                      const struct tc_flow_key* joined)
 {
     if (!s) {
-        struct tc_socket fresh = {.count = 1, .flags = TC_SOCKET_NO_CREATOR};
-        fresh.holders[0] = *caller;
-        s = bpf_sk_storage_get(&socket_records, sk, &fresh, BPF_SK_STORAGE_GET_F_CREATE);
+        /* Made zeroed and filled in place (a record is too large for the stack twice over). */
+        s = bpf_sk_storage_get(&socket_records, sk, 0, BPF_SK_STORAGE_GET_F_CREATE);
         if (!s) return 0;
+        if (s->count == 0) {
+            s->flags = TC_SOCKET_NO_CREATOR;
+            s->holders[0] = *caller;
+            s->count = 1;
+        }
     }
     s->caller = add_holder(s->holders, &s->count, caller);
     s->image = image;
@@ -273,6 +290,7 @@ static __always_inline void note_flow(const struct tc_flow_key* key, __u64 cooki
     __u64 old_cookie = old ? old->cookie : 0;
     if (old && (old_cookie == cookie || bpf_map_lookup_elem(&sockets, &old_cookie))) {
         /* Same socket or another open one: add the caller first, then the socket's holders. */
+        if (old_cookie != cookie) __sync_fetch_and_add(&tc_flows_version, 1);
         old->cookie = cookie;
         old->image = image;
         __u32 at = add_holder(old->holders, &old->count, caller);
@@ -292,6 +310,7 @@ static __always_inline void note_flow(const struct tc_flow_key* key, __u64 cooki
         }
         return;
     }
+    __sync_fetch_and_add(&tc_flows_version, 1);
     struct tc_flow f = {.cookie = cookie, .image = image, .count = 1};
     f.holders[0] = *caller;
     if (socket) {
@@ -436,13 +455,19 @@ static __always_inline int all_allowed(const struct tc_socket* s)
 /* 0 (refuse the call with EPERM) when the call is the served user's, leaves the machine and a holder of the
  * socket (`s`, else the caller alone) is blocked; the refusal is told to the filter. Otherwise the socket's
  * judged mark is set when every holder is allowed whatever the flow (the table then passes its new flows without
- * the queue), and cleared when not. */
+ * the queue), and cleared when not. `*steady` is set when the same call again would be judged the same and change
+ * nothing (the call passes and the socket does not wait to be judged), with the socket's mark after the call in
+ * `*mark_after`. */
 static __always_inline int judge(struct bpf_sock_addr* ctx, const struct tc_socket* s,
                                  const struct tc_process* caller, __u64 cookie, int joined, const __u8* address,
-                                 __u32 protocol, __u16 port, int connect)
+                                 __u32 protocol, __u16 port, int connect, __u32 uid, int* steady, __u32* mark_after)
 {
-    if ((__u32)bpf_get_current_uid_gid() != tc_served_uid) return 1;
-    if (stays_local(address)) return 1;
+    struct bpf_sock* sk = ctx->sk;
+    *mark_after = sk ? sk->mark : 0;
+    if (uid != tc_served_uid || stays_local(address)) {
+        *steady = 1;
+        return 1;
+    }
     const struct tc_process* blocked = 0;
     if (!tc_enforce) {
         /* nothing is blocked */
@@ -462,7 +487,7 @@ static __always_inline int judge(struct bpf_sock_addr* ctx, const struct tc_sock
         const __u32 bit = tc_judged_mark;
         const int udp = protocol == TC_IPPROTO_UDP || protocol == TC_IPPROTO_UDPLITE;
         const __u32 again = udp ? tc_rejudge_mark : 0;
-        struct bpf_sock* sk = ctx->sk;
+        *steady = 1;
         if ((bit || again) && sk && (protocol == TC_IPPROTO_TCP || udp)) {
             const __u32 mark = sk->mark;
             const int all = all_allowed(s);
@@ -483,6 +508,9 @@ static __always_inline int judge(struct bpf_sock_addr* ctx, const struct tc_sock
                 int value = (int)wanted;
                 bpf_setsockopt(ctx, TC_SOL_SOCKET, TC_SO_MARK, &value, sizeof value);
             }
+            *mark_after = wanted;
+            /* Waiting to be judged: the next call looks whether it was. */
+            if (wanted & again) *steady = 0;
         }
         return 1;
     }
@@ -513,58 +541,152 @@ static __always_inline int judge(struct bpf_sock_addr* ctx, const struct tc_sock
     return 0;
 }
 
+/* The calling process read straight from its task (no helper call per member), as current_process() reads it;
+ * false for a kernel thread. */
+static __always_inline int current_identity(struct tc_process* p)
+{
+    struct task_struct* task = bpf_get_current_task_btf();
+    struct mm_struct* mm = task->mm;
+    if (!mm) return 0;
+    struct file* exe = mm->exe_file;
+    if (!exe) return 0;
+    struct inode* inode = exe->f_inode;
+    if (!inode) return 0;
+    p->tgid = (__u32)task->tgid;
+    p->start = task->group_leader->start_boottime;
+    p->exe_ino = inode->i_ino;
+    p->exe_dev = inode->i_sb->s_dev;
+    return 1;
+}
+
+static __always_inline int same_address(const __u8* a, const __u8* b)
+{
+    __u64 x[2], y[2];
+    __builtin_memcpy(x, a, 16);
+    __builtin_memcpy(y, b, 16);
+    return x[0] == y[0] && x[1] == y[1];
+}
+
+/* Whether this call repeats the socket's latest call that passed, with nothing it was judged by changed since: the
+ * same process running the same executable as the same user, to the same destination from the same local port,
+ * the socket's mark, holders and latest caller as that call left them, under the same rules and flow records.
+ * Such a call is judged the same and records nothing new: it passes at once. */
+static __always_inline int repeats(const struct bpf_sock* sk, const struct tc_socket* s, const __u8* address,
+                                   __u16 port)
+{
+    const struct tc_repeat* r = &s->repeat;
+    if (!*(const volatile __u32*)&r->valid) return 0;
+    if (r->rules != tc_rules_version || r->flows != tc_flows_version) return 0;
+    if (sk->mark != r->mark || (__u16)sk->src_port != r->local_port || port != r->remote_port) return 0;
+    const __u32 at = s->caller;
+    if (s->count != r->count || at != r->caller || !same_address(address, r->remote)) return 0;
+    struct tc_process p = {};
+    if (!current_identity(&p) || !same_process(&p, &r->who)) return 0;
+    /* Still the latest caller in its place (a holder that came meanwhile may have taken it). */
+    int latest = same_process(&s->holders[0], &p) && at == 0;
+#pragma unroll
+    for (__u32 i = 1; i < TC_HOLDERS; ++i)
+        if (i == at && same_process(&s->holders[i], &p)) latest = 1;
+    return latest && (__u32)bpf_get_current_uid_gid() == r->uid;
+}
+
 /* connect() and sendmsg(): `address` the destination as the caller gave it (IPv4: mapped). 0: refuse the call. */
 static __always_inline int on_call(struct bpf_sock_addr* ctx, const __u8* address, int connect)
 {
-    if (!our_namespace(ctx)) return 1;
     struct bpf_sock* sk = ctx->sk;
     if (!sk) return 1;
+    const __u16 port = bpf_ntohs((__u16)ctx->user_port);
+    /* Only a socket of the filter's namespace has a record (made here or by the filter, after that check). */
+    struct tc_socket* s = bpf_sk_storage_get(&socket_records, sk, 0, 0);
+    if (s && repeats(sk, s, address, port)) return 1;
+    if (!our_namespace(ctx)) return 1;
+    /* Judged in full: the repeat record goes first, and is written again below only if this call passes with
+     * nothing left to look at. What it is judged by is read at the start, so that a change made meanwhile is a
+     * change for the record. */
+    if (s) *(volatile __u32*)&s->repeat.valid = 0;
+    const __u64 rules_seen = tc_rules_version;
+    const __u64 flows_seen = tc_flows_version;
+    const __u32 uid = (__u32)bpf_get_current_uid_gid();
     struct task_struct* task = (struct task_struct*)bpf_get_current_task();
     const __u64 image = (__u64)BPF_CORE_READ(task, mm);
     const __u32 tgid = (__u32)(bpf_get_current_pid_tgid() >> 32);
     const __u64 cookie = bpf_get_socket_cookie(ctx);
     const __u32 protocol = ctx->protocol;
-    const __u16 port = bpf_ntohs((__u16)ctx->user_port);
+    const __u16 local_port = (__u16)sk->src_port;
 
     /* The flow, where the socket has its local port already (TCP's is given later: the sockops hook). */
     struct tc_flow_key key = {};
     int flow = 0;
-    if (sk->src_port != 0 &&
+    if (local_port != 0 &&
         (protocol == TC_IPPROTO_TCP || protocol == TC_IPPROTO_UDP || protocol == TC_IPPROTO_UDPLITE)) {
         flow = 1;
         key.protocol = (__u8)protocol;
-        key.local_port = (__u16)sk->src_port;
+        key.local_port = local_port;
         key.remote_port = port;
         __builtin_memcpy(key.remote, address, 16);
     }
 
+    int steady = 0;
+    __u32 mark_after = 0;
+    int verdict = -1;
+    /* The holders judged (a holder that comes while this call is judged changes them for the repeat record). */
+    __u32 count_seen = 0, caller_seen = 0;
     /* The same process image calling again on the same socket (and flow): all is recorded already. */
-    struct tc_socket* s = bpf_sk_storage_get(&socket_records, sk, 0, 0);
     if (s && image && s->image == image) {
+        count_seen = s->count;
+        caller_seen = s->caller;
         __u32 latest = s->holders[0].tgid;
 #pragma unroll
         for (__u32 i = 1; i < TC_HOLDERS; ++i)
             if (i == s->caller) latest = s->holders[i].tgid;
         if (latest == tgid) {
-            if (!flow) return judge(ctx, s, 0, cookie, 0, address, protocol, port, connect);
-            struct tc_flow* f = bpf_map_lookup_elem(&flows, &key);
-            if (f && f->cookie == cookie && f->image == image && f->holders[0].tgid == tgid)
-                return judge(ctx, s, 0, cookie, 0, address, protocol, port, connect);
+            if (!flow) {
+                verdict = judge(ctx, s, 0, cookie, 0, address, protocol, port, connect, uid, &steady, &mark_after);
+            } else {
+                struct tc_flow* f = bpf_map_lookup_elem(&flows, &key);
+                if (f && f->cookie == cookie && f->image == image && f->holders[0].tgid == tgid)
+                    verdict =
+                        judge(ctx, s, 0, cookie, 0, address, protocol, port, connect, uid, &steady, &mark_after);
+            }
         }
     }
 
-    struct tc_process caller = {};
-    if (!current_process(&caller)) return 1;
-    /* A UDP flow new to the socket (its own new flow, or one another socket sent last) or a process calling on
-     * the socket for the first time: the connection mark does not speak for them, the socket waits to be judged. */
-    int joined = 0;
-    if (flow && (protocol == TC_IPPROTO_UDP || protocol == TC_IPPROTO_UDPLITE) && tc_rejudge_mark) {
-        struct tc_flow* f = bpf_map_lookup_elem(&flows, &key);
-        joined = !f || f->cookie != cookie || !s || !has_holder(s, &caller);
+    if (verdict < 0) {
+        struct tc_process caller = {};
+        if (!current_process(&caller)) return 1;
+        /* A UDP flow new to the socket (its own new flow, or one another socket sent last) or a process calling on
+         * the socket for the first time: the connection mark does not speak for them, the socket waits to be
+         * judged. */
+        int joined = 0;
+        if (flow && (protocol == TC_IPPROTO_UDP || protocol == TC_IPPROTO_UDPLITE) && tc_rejudge_mark) {
+            struct tc_flow* f = bpf_map_lookup_elem(&flows, &key);
+            joined = !f || f->cookie != cookie || !s || !has_holder(s, &caller);
+        }
+        s = note_caller(sk, cookie, s, &caller, image, joined ? &key : 0);
+        if (s) {
+            count_seen = s->count;
+            caller_seen = s->caller;
+        }
+        if (flow) note_flow(&key, cookie, &caller, s, image);
+        verdict = judge(ctx, s, &caller, cookie, joined, address, protocol, port, connect, uid, &steady, &mark_after);
     }
-    s = note_caller(sk, cookie, s, &caller, image, joined ? &key : 0);
-    if (flow) note_flow(&key, cookie, &caller, s, image);
-    return judge(ctx, s, &caller, cookie, joined, address, protocol, port, connect);
+
+    /* Passed with nothing left to look at: the same call again passes at once (repeats()). */
+    if (verdict && steady && s) {
+        struct tc_repeat* r = &s->repeat;
+        if (!current_identity(&r->who)) return verdict;
+        r->rules = rules_seen;
+        r->flows = flows_seen;
+        __builtin_memcpy(r->remote, address, 16);
+        r->uid = uid;
+        r->mark = mark_after;
+        r->count = count_seen;
+        r->caller = caller_seen;
+        r->local_port = local_port;
+        r->remote_port = port;
+        *(volatile __u32*)&r->valid = 1;
+    }
+    return verdict;
 }
 
 SEC("cgroup/connect4")
@@ -644,7 +766,7 @@ int tc_exec(void* ctx)
     /* A known executable started again, perhaps under another name (a hard link of its file): it is allowed whatever
      * the flow only once the filter has judged it by this name, and its record names what runs now. */
     struct tc_executable_key key = {.ino = p.exe_ino, .dev = p.exe_dev};
-    bpf_map_delete_elem(&allowed_programs, &key);
+    if (bpf_map_delete_elem(&allowed_programs, &key) == 0) __sync_fetch_and_add(&tc_rules_version, 1);
     struct tc_executable* e = bpf_map_lookup_elem(&executables, &key);
     if (!e) return 0;
     struct task_struct* task = (struct task_struct*)bpf_get_current_task();

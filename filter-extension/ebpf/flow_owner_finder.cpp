@@ -196,6 +196,14 @@ void KernelOwnerMaps::serve(std::uint32_t servedUid, bool markJudgedSockets)
     skeleton_->bss->tc_judged_mark = markJudgedSockets ? kSocketJudgedMark : 0;
     skeleton_->bss->tc_rejudge_mark = markJudgedSockets ? kSocketRejudgeMark : 0;
     skeleton_->bss->tc_blocked_mark = markJudgedSockets ? kSocketBlockedMark : 0;
+    rulesChanged();
+}
+
+void KernelOwnerMaps::rulesChanged()
+{
+    // After the change: a call judged from now on sees it, and a socket's repeat record made before it no longer
+    // holds (flow_owner.bpf.c: tc_rules_version).
+    __atomic_add_fetch(&skeleton_->bss->tc_rules_version, 1, __ATOMIC_SEQ_CST);
 }
 
 void KernelOwnerMaps::socketJudged(std::uint64_t cookie, const tc_flow_key& flow, std::uint32_t joins)
@@ -227,6 +235,7 @@ void KernelOwnerMaps::setExecutables(int map, Executables& current, const Execut
     }
     current = wanted;
     skeleton_->bss->tc_enforce = blocked_.empty() ? 0 : 1;
+    rulesChanged();
 }
 
 void KernelOwnerMaps::judge(std::uint32_t dev, std::uint64_t ino, const QString& fileName)
@@ -510,6 +519,7 @@ void KernelOwnerMaps::refreshLocalAddresses()
     for (const auto& bytes : now)
         if (!local_.count(bytes)) bpf_map_update_elem(localMap_, bytes.data(), &one, BPF_ANY);
     local_ = std::move(now);
+    rulesChanged();
 }
 
 int KernelOwnerMaps::eventsFd() const { return ring_buffer__epoll_fd(events_); }

@@ -74,6 +74,7 @@ private:
     // Every known executable judged again (the rules or the asking changed).
     void rejudgeAll();
     void setExecutables(int map, Executables& current, const Executables& wanted);
+    void rulesChanged();
     // The open ping and raw sockets with a holder among `changed` (executables blocked, or no longer blocked,
     // since the last call) get the blocked mark (kSocketBlockedMark) while one of their holders is blocked, and
     // lose it when none is.

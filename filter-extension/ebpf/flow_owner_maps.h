@@ -89,6 +89,25 @@ struct tc_flow_key {
  * `pending`: the UDP flow the socket was last given the re-judge mark for, `joins` counting those times: the filter
  * names the socket judged with the count it read together with the holders it judged (judged_sockets), so that a
  * judgement made before a new holder came never clears the mark. */
+/* `repeat`: what the latest call that passed saw, so that the same call again passes at once (flow_owner.bpf.c,
+ * on_call): the calling process and its executable, its user, the destination and local port, the socket's mark
+ * after the call, the holders' count and the latest caller's place, and the versions of the rules and of the flow
+ * records it was judged under. `valid` is cleared first by every call that is judged in full. The kernel part's
+ * own; the filter does not read it. */
+struct tc_repeat {
+    struct tc_process who;
+    TC_U64 rules;
+    TC_U64 flows;
+    TC_U8 remote[16];
+    TC_U32 uid;
+    TC_U32 mark;
+    TC_U32 count;
+    TC_U32 caller;
+    TC_U16 local_port;
+    TC_U16 remote_port;
+    TC_U32 valid;
+};
+
 struct tc_socket {
     TC_U64 inode; /* ping and raw sockets only, else 0 */
     TC_U64 image;
@@ -98,6 +117,7 @@ struct tc_socket {
     TC_U32 joins;  /* how many times the socket got the re-judge mark (a flow or a holder new to it) */
     struct tc_process holders[TC_HOLDERS];
     struct tc_flow_key pending;
+    struct tc_repeat repeat;
 };
 
 /* judged_sockets' value: the flow the socket was judged for, and its `joins` as the filter read it then. */

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <climits>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -27,6 +28,22 @@
 
 namespace tc::filter {
 namespace {
+
+// This test program run again by exec() from a child of ExecJudgesTheNextCallInFull with a socket it made: one
+// call on the socket, then the exit status tells whether the socket still carries the judged mark (1) or not (0).
+const int execCheck = [] {
+    const char* fd = std::getenv("TC_TEST_CALL_AFTER_EXEC");
+    if (!fd) return 0;
+    sockaddr_in away{};
+    away.sin_family = AF_INET;
+    away.sin_port = htons(9);
+    inet_pton(AF_INET, "192.0.2.1", &away.sin_addr);
+    sendto(std::atoi(fd), "x", 1, 0, reinterpret_cast<const sockaddr*>(&away), sizeof away);
+    std::uint32_t mark = 0;
+    socklen_t len = sizeof mark;
+    if (getsockopt(std::atoi(fd), SOL_SOCKET, SO_MARK, &mark, &len) != 0) _exit(2);
+    _exit((mark & kSocketJudgedMark) ? 1 : 0);
+}();
 
 std::uint64_t cookieOf(int fd)
 {
@@ -293,6 +310,134 @@ TEST_F(KernelOwnerMapsTest, OnlyASocketWhoseHoldersAreAllowedWhateverTheFlowCarr
         maps->rulesInForce(std::make_shared<const RuleIndex>(c.rules));
         EXPECT_EQ(markAfterCall(), c.marked);
     }
+}
+
+// A call that repeats the socket's latest passed call (same process, executable, destination, mark, holders) passes
+// without being judged again; anything that call was judged by changing makes the next call judged in full. The
+// destination (TEST-NET-1) has no route here: a call that passed fails with "unreachable", after the hook.
+class RepeatedCallTest : public KernelOwnerMapsTest {
+protected:
+    void SetUp() override
+    {
+        KernelOwnerMapsTest::SetUp();
+        if (IsSkipped()) return;
+        maps->serve(std::uint32_t(getuid()));
+        rules({});
+        away.sin_family = AF_INET;
+        away.sin_port = htons(9);
+        inet_pton(AF_INET, "192.0.2.1", &away.sin_addr);
+    }
+    int send(int fd)
+    {
+        errno = 0;
+        return sendto(fd, "x", 1, 0, reinterpret_cast<const sockaddr*>(&away), sizeof away) == 1 ? 0 : errno;
+    }
+    // Enough calls for the socket's port, flow record and repeat record to settle.
+    void sendSome(int fd)
+    {
+        for (int i = 0; i < 4; ++i) send(fd);
+    }
+    std::uint32_t markOf(int fd)
+    {
+        std::uint32_t mark = 0;
+        socklen_t len = sizeof mark;
+        getsockopt(fd, SOL_SOCKET, SO_MARK, &mark, &len);
+        return mark;
+    }
+    int boundSocket(std::uint16_t port)
+    {
+        const int fd = keep(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        const int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+        return fd;
+    }
+    void rules(std::vector<FilterRule> r) { maps->rulesInForce(std::make_shared<const RuleIndex>(std::move(r))); }
+    FilterRule blockSelf() const
+    {
+        FilterRule block;
+        block.action = FilterRule::Action::block;
+        block.appName = self;
+        return block;
+    }
+    FilterRule blockHost() const
+    {
+        FilterRule host;
+        host.action = FilterRule::Action::block;
+        host.host = QStringLiteral("elsewhere.test");
+        return host;
+    }
+    sockaddr_in away{};
+};
+
+TEST_F(RepeatedCallTest, ARulesChangeRefusesTheNextCallAndLiftingItPassesIt)
+{
+    const int fd = keep(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(send(fd), ENETUNREACH) << "allowed, call " << i;
+    rules({blockSelf()});
+    EXPECT_EQ(send(fd), EPERM) << "blocked from the first call after the change";
+    EXPECT_EQ(send(fd), EPERM);
+    rules({});
+    EXPECT_EQ(send(fd), ENETUNREACH) << "allowed again";
+}
+
+TEST_F(RepeatedCallTest, AMarkChangedByAnotherHandIsSetRightAtTheNextCall)
+{
+    const int fd = keep(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sendSome(fd);
+    ASSERT_TRUE(markOf(fd) & kSocketJudgedMark) << "allowed whatever the flow";
+    const std::uint32_t none = 0;
+    ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_MARK, &none, sizeof none), 0);
+    send(fd);
+    EXPECT_TRUE(markOf(fd) & kSocketJudgedMark) << "the mark the call found was not the one it left";
+}
+
+// A UDP socket judged for its flow, then another socket on the same addresses and ports sends the flow: the first
+// socket waits to be judged again at its next call.
+TEST_F(RepeatedCallTest, AFlowAnotherSocketSentSinceIsJudgedAgain)
+{
+    rules({blockHost()});  // judged per flow: UDP sockets wait for the queue
+    const int first = boundSocket(40000);
+    sendSome(first);
+    ASSERT_TRUE(markOf(first) & kSocketRejudgeMark) << "a new flow waits";
+    const std::optional<tc_socket> record = maps->socket(cookieOf(first));
+    ASSERT_TRUE(record);
+    maps->socketJudged(cookieOf(first), record->pending, record->joins);
+    sendSome(first);
+    ASSERT_FALSE(markOf(first) & kSocketRejudgeMark) << "judged";
+
+    const int second = boundSocket(40000);
+    sendSome(second);
+    EXPECT_TRUE(markOf(second) & kSocketRejudgeMark);
+    send(first);
+    EXPECT_TRUE(markOf(first) & kSocketRejudgeMark) << "the flow's record now names the other socket";
+}
+
+// An exec that takes its program out of the programs allowed whatever the flow (until the filter has judged the
+// program by the name it runs under now): the same process's next call on its socket no longer passes as judged.
+TEST_F(RepeatedCallTest, ExecJudgesTheNextCallInFull)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);  // kept across the exec
+        for (int i = 0; i < 4; ++i)
+            sendto(fd, "x", 1, 0, reinterpret_cast<const sockaddr*>(&away), sizeof away);
+        std::uint32_t mark = 0;
+        socklen_t len = sizeof mark;
+        getsockopt(fd, SOL_SOCKET, SO_MARK, &mark, &len);
+        if (!(mark & kSocketJudgedMark)) _exit(3);
+        setenv("TC_TEST_CALL_AFTER_EXEC", std::to_string(fd).c_str(), 1);
+        execl("/proc/self/exe", "kernel-part-check", static_cast<char*>(nullptr));
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "allowed whatever the flow before the exec";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the judged mark stayed after the exec";
 }
 
 }  // namespace
