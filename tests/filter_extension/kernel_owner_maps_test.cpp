@@ -395,6 +395,35 @@ TEST_F(RepeatedCallTest, AMarkChangedByAnotherHandIsSetRightAtTheNextCall)
     EXPECT_TRUE(markOf(fd) & kSocketJudgedMark) << "the mark the call found was not the one it left";
 }
 
+// A process that calls on the socket after its repeated calls (here a child, which inherited it) becomes a holder,
+// and the next call of the first process is judged (and recorded) in full: it is the flow's caller again.
+TEST_F(RepeatedCallTest, AHolderThatCameSinceMakesTheNextCallJudgedInFull)
+{
+    const int fd = keep(socket(AF_INET, SOCK_DGRAM, 0));  // kept across the fork
+    sendSome(fd);
+    const pid_t child = fork();
+    if (child == 0) _exit(send(fd) == ENETUNREACH ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(send(fd), ENETUNREACH);
+    const std::optional<tc_socket> record = maps->socket(cookieOf(fd));
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->count, 2u);
+    EXPECT_EQ(record->caller, 0u) << "the latest caller is this process again";
+    const std::optional<tc_flow> flow = maps->flow(recordKeyOf([&] {
+        FlowKey k;
+        k.family = AF_INET;
+        k.protocol = IPPROTO_UDP;
+        inet_pton(AF_INET, "192.0.2.1", k.destination.data());
+        k.sourcePort = portOf(fd);
+        k.destinationPort = 9;
+        return k;
+    }()));
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->holders[0].tgid, std::uint32_t(getpid())) << "the caller first";
+}
+
 // A UDP socket judged for its flow, then another socket on the same addresses and ports sends the flow: the first
 // socket waits to be judged again at its next call.
 TEST_F(RepeatedCallTest, AFlowAnotherSocketSentSinceIsJudgedAgain)
