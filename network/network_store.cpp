@@ -278,7 +278,7 @@ void NetworkStore::alertNewDestinations(const std::vector<AggregatedDestination>
     if (reported.empty()) return;
     if (reported.size() < 4) {
         for (const AggregatedDestination* d : reported) {
-            const QString where = d->countryName ? *d->countryName : destinationCategoryLabel(d->category);
+            const QString where = d->countryName ? *d->countryName : destinationCategoryShownLabel(d->category);
             post(L10n::string(QStringLiteral("network.notification.newDestination.title")),
                  L10n::format(QStringLiteral("network.notification.newDestination.body"),
                               {L10n::arg(d->host), L10n::arg(where)}));

@@ -1,6 +1,7 @@
 #include "network/network_types.h"
 
 #include "core/format.h"
+#include "core/l10n.h"
 #include "lan/reverse_dns.h"
 #include "network/geo/geoip_service.h"
 #include "telemetry/running_application.h"
@@ -40,13 +41,44 @@ QString destinationCategoryWord(DestinationCategory category)
     return destinationCategoryLabel(category);
 }
 
-QString destinationCategoryLabelOfWord(const QString& word)
+namespace {
+
+std::optional<DestinationCategory> categoryOfWord(const QString& word)
 {
     using C = DestinationCategory;
     for (C category : {C::apple, C::cloud, C::cdn, C::developer, C::social, C::analytics, C::unknown}) {
-        if (destinationCategoryWord(category) == word) return destinationCategoryLabel(category);
+        if (destinationCategoryWord(category) == word) return category;
     }
-    return word;
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString destinationCategoryLabelOfWord(const QString& word)
+{
+    const auto category = categoryOfWord(word);
+    return category ? destinationCategoryLabel(*category) : word;
+}
+
+QString destinationCategoryShownLabel(DestinationCategory category)
+{
+    const auto shown = [](const char* key) { return L10n::string(QString::fromLatin1(key)); };
+    switch (category) {
+    case DestinationCategory::apple: return shown("network.category.distro");
+    case DestinationCategory::cloud: return shown("network.category.cloud");
+    case DestinationCategory::cdn: return QStringLiteral("CDN");
+    case DestinationCategory::developer: return shown("network.category.developer");
+    case DestinationCategory::social: return shown("network.category.social");
+    case DestinationCategory::analytics: return shown("network.category.analytics");
+    case DestinationCategory::unknown: break;
+    }
+    return shown("network.category.other");
+}
+
+QString destinationCategoryShownLabelOfWord(const QString& word)
+{
+    const auto category = categoryOfWord(word);
+    return category ? destinationCategoryShownLabel(*category) : word;
 }
 
 size_t qHash(const NetworkDestination& destination, size_t seed) noexcept
@@ -176,38 +208,45 @@ QString formatByteRate(double bytesPerSecond)
 
 QString friendlyProcessName(const QString& processName)
 {
-    static const std::pair<const char*, const char*> names[] = {
-        {"systemd-resolved", "DNS resolver"},
-        {"systemd-timesyncd", "Time sync"},
-        {"chronyd", "Time sync"},
-        {"systemd-networkd", "Network config"},
-        {"NetworkManager", "Network config"},
-        {"dhclient", "Network address (DHCP)"},
-        {"dhcpcd", "Network address (DHCP)"},
-        {"wpa_supplicant", "Wi-Fi"},
-        {"avahi-daemon", "Local discovery (mDNS)"},
-        {"cupsd", "Printing"},
-        {"cups-browsed", "Printing"},
-        {"apt", "Package updates (APT)"},
-        {"apt-get", "Package updates (APT)"},
-        {"unattended-upgrade", "Automatic updates"},
-        {"packagekitd", "Software updates"},
-        {"snapd", "Snap Store"},
-        {"flatpak", "Flatpak"},
-        {"flatpak-system-helper", "Flatpak"},
-        {"fwupd", "Firmware updates"},
-        {"gnome-software", "Software (GNOME)"},
-        {"plasma-discover", "Discover (KDE)"},
-        {"geoclue", "Location service"},
-        {"sshd", "Remote login (SSH)"},
-        {"smbd", "Windows sharing (SMB)"},
-        {"nmbd", "Windows sharing (SMB)"},
-        {"gvfsd-smb", "Windows sharing (SMB)"},
-        {"evolution-source-registry", "Mail and calendars"},
-        {"goa-daemon", "Online accounts"},
+    // A key of the string tables, or (a name of a program or a technology, the same in every language) the name.
+    struct Known {
+        const char* process;
+        const char* key;
+        const char* name;
     };
-    for (const auto& [name, shown] : names) {
-        if (isProcessName(processName, QLatin1StringView(name))) return QString::fromUtf8(shown);
+    static const Known names[] = {
+        {"systemd-resolved", "network.process.dnsResolver", nullptr},
+        {"systemd-timesyncd", "network.process.timeSync", nullptr},
+        {"chronyd", "network.process.timeSync", nullptr},
+        {"systemd-networkd", "network.process.networkConfig", nullptr},
+        {"NetworkManager", "network.process.networkConfig", nullptr},
+        {"dhclient", "network.process.dhcp", nullptr},
+        {"dhcpcd", "network.process.dhcp", nullptr},
+        {"wpa_supplicant", nullptr, "Wi-Fi"},
+        {"avahi-daemon", "network.process.localDiscovery", nullptr},
+        {"cupsd", "network.process.printing", nullptr},
+        {"cups-browsed", "network.process.printing", nullptr},
+        {"apt", "network.process.packageUpdates", nullptr},
+        {"apt-get", "network.process.packageUpdates", nullptr},
+        {"unattended-upgrade", "network.process.automaticUpdates", nullptr},
+        {"packagekitd", "network.process.softwareUpdates", nullptr},
+        {"snapd", nullptr, "Snap Store"},
+        {"flatpak", nullptr, "Flatpak"},
+        {"flatpak-system-helper", nullptr, "Flatpak"},
+        {"fwupd", "network.process.firmwareUpdates", nullptr},
+        {"gnome-software", nullptr, "Software (GNOME)"},
+        {"plasma-discover", nullptr, "Discover (KDE)"},
+        {"geoclue", "network.process.locationService", nullptr},
+        {"sshd", "network.process.remoteLogin", nullptr},
+        {"smbd", "network.process.windowsSharing", nullptr},
+        {"nmbd", "network.process.windowsSharing", nullptr},
+        {"gvfsd-smb", "network.process.windowsSharing", nullptr},
+        {"evolution-source-registry", "network.process.mailCalendars", nullptr},
+        {"goa-daemon", "network.process.onlineAccounts", nullptr},
+    };
+    for (const Known& known : names) {
+        if (!isProcessName(processName, QLatin1StringView(known.process))) continue;
+        return known.key ? L10n::string(QString::fromLatin1(known.key)) : QString::fromUtf8(known.name);
     }
     return processName;
 }

@@ -29,13 +29,18 @@ QString networkConnectionStateLabel(NetworkConnectionState state);
 // updates and the software stores (Debian, Ubuntu and Snap, Flathub, Fedora, ...). The name is the stored key.
 enum class DestinationCategory { apple, cloud, cdn, developer, social, analytics, unknown };
 
-// The shown name: "Distro & stores", "Cloud", "CDN", "Developer", "Social", "Analytics", "Other".
+// The English name, which exports write: "Distro & stores", "Cloud", "CDN", "Developer", "Social", "Analytics",
+// "Other".
 QString destinationCategoryLabel(DestinationCategory category);
 // The written form the history stores: "Apple" for the platform vendor's category (kept for the rows already
-// stored), else the shown name. Exports write the shown name of the stored word (destinationCategoryLabelOfWord).
+// stored), else the English name. Exports write the English name of the stored word (destinationCategoryLabelOfWord).
 QString destinationCategoryWord(DestinationCategory category);
-// The shown name of a stored word; a word of no category is shown as it is.
+// The English name of a stored word; a word of no category is given as it is.
 QString destinationCategoryLabelOfWord(const QString& word);
+// The name the screen and the notifications show, in the interface language ("CDN" in every language).
+QString destinationCategoryShownLabel(DestinationCategory category);
+// The shown name of a stored word; a word of no category is shown as it is.
+QString destinationCategoryShownLabelOfWord(const QString& word);
 
 // One remote endpoint of one process in one pass. Equal and hashed by host and port only.
 struct NetworkDestination {
@@ -130,8 +135,8 @@ std::vector<AggregatedDestination> buildAggregatedDestinations(const std::map<QS
 // "%.1f MB/s" from 1,048,576 bytes/s, else "%.0f KB/s" from 1024, else "%.0f B/s" (units of 1024).
 QString formatByteRate(double bytesPerSecond);
 
-// The shown name of a well-known system process ("systemd-resolved" is "DNS resolver"), also under the kernel's
-// 15-byte short name; any other name unchanged.
+// The shown name of a well-known system process ("systemd-resolved" is "DNS resolver"), in the interface language,
+// also under the kernel's 15-byte short name; any other name (a program's own) unchanged.
 QString friendlyProcessName(const QString& processName);
 
 // What the history records of one device on the local network (taken from the LAN pass's device records).

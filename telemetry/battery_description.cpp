@@ -63,7 +63,7 @@ BatteryTelemetry batteryFromDescription(const std::optional<QVariant>& firstSour
     if (!firstSource) return BatteryTelemetry::unavailable();
     if (firstSource->typeId() != QMetaType::QVariantMap) {
         BatteryTelemetry b;
-        b.unavailableReason = QStringLiteral("Could not read battery info");
+        b.unavailableReason = LookedUpText("telemetry.battery.unreadable");
         return b;
     }
     const QVariantMap d = firstSource->toMap();

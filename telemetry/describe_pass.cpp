@@ -19,7 +19,7 @@ struct Describer {
     {
         lines << QStringLiteral("disk: %1 free of %2%3")
                      .arg(bytes(d.freeBytes), bytes(d.totalBytes),
-                          d.unavailableReason ? QStringLiteral(" (") + *d.unavailableReason + QLatin1Char(')')
+                          d.unavailableReason ? QStringLiteral(" (") + d.unavailableReason->english() + QLatin1Char(')')
                                               : QString());
     }
     void operator()(const MemoryTelemetry& m) const
@@ -57,7 +57,7 @@ struct Describer {
     }
     void operator()(const EnergyTelemetry& e) const
     {
-        lines << QStringLiteral("energy: %1").arg(e.detail);
+        lines << QStringLiteral("energy: %1").arg(e.detail.english());
         if (e.thermalData) {
             for (const auto& s : e.thermalData->sensors)
                 lines << QStringLiteral("  %1 (%2): %3 °C").arg(s.name, s.id, fmt::fixed(s.temperature, 1));
@@ -66,7 +66,8 @@ struct Describer {
     void operator()(const BatteryTelemetry& b) const
     {
         if (!b.isAvailable) {
-            lines << QStringLiteral("battery: unavailable (%1)").arg(b.unavailableReason.value_or(QString()));
+            lines << QStringLiteral("battery: unavailable (%1)")
+                         .arg(b.unavailableReason.value_or(LookedUpText()).english());
             return;
         }
         lines << QStringLiteral("battery: %1%%2%3")
@@ -78,7 +79,7 @@ struct Describer {
     {
         lines << QStringLiteral("startup: %1 items, %2 enabled%3")
                      .arg(QString::number(s.items.size()), QString::number(countEnabledStartupItems(s.items)),
-                          s.unavailableReason ? QStringLiteral(" (") + *s.unavailableReason + QLatin1Char(')')
+                          s.unavailableReason ? QStringLiteral(" (") + s.unavailableReason->english() + QLatin1Char(')')
                                               : QString());
     }
 };

@@ -5,9 +5,9 @@ namespace tc {
 std::vector<TelemetrySnapshot> emptyTelemetryPass()
 {
     StartupTelemetry startup;
-    startup.unavailableReason = QStringLiteral("No user-accessible startup items found");
+    startup.unavailableReason = LookedUpText("telemetry.startup.noneFound");
     EnergyTelemetry energy;
-    energy.detail = QStringLiteral("Temperature sensors unavailable.");
+    energy.detail = LookedUpText("telemetry.thermal.sensorsUnavailable");
     return {DiskTelemetry{},
             MemoryTelemetry{},
             CPUTelemetry{},

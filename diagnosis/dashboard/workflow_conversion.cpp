@@ -35,7 +35,7 @@ DiskTelemetry homeDiskTelemetry(const VolumeSize& volume, std::vector<DetectedWo
     disk.totalBytes = volume.totalBytes;
     disk.freeBytes = volume.freeBytes;
     disk.usedBytes = volume.usedBytes;
-    if (volume.totalBytes <= 0) disk.unavailableReason = QStringLiteral("Home volume size unavailable.");
+    if (volume.totalBytes <= 0) disk.unavailableReason = LookedUpText("telemetry.disk.sizeUnavailable");
     disk.detectedWorkflows = std::move(workflows);
     return disk;
 }

@@ -50,8 +50,8 @@ DomainReport DiagnosticsEngine::diskReport(const DiskTelemetry& disk, const Tele
     report.status = unreadable ? DomainStatus::unknown : profile.diskLevel(freeGB, freeFraction);
 
     if (unreadable) {
-        report.metrics.push_back(diag::unavailableMetric("diag.disk.freeSpace", *disk.unavailableReason));
-        report.metrics.push_back(diag::unavailableMetric("diag.disk.usedSpace", *disk.unavailableReason));
+        report.metrics.push_back(diag::unavailableMetric("diag.disk.freeSpace", disk.unavailableReason->shown()));
+        report.metrics.push_back(diag::unavailableMetric("diag.disk.usedSpace", disk.unavailableReason->shown()));
     } else {
         report.metrics.push_back(
             diag::metric("diag.disk.freeSpace", diag::bytes(disk.freeBytes),
@@ -80,7 +80,7 @@ DomainReport DiagnosticsEngine::diskReport(const DiskTelemetry& disk, const Tele
                         diag::dataPoint("diag.disk.usedSpace", unavailable),
                         diag::dataPoint("diag.common.total", unavailable)};
         d.observation = diag::text("domain.dataUnavailable");
-        d.interpretation = *disk.unavailableReason;
+        d.interpretation = disk.unavailableReason->shown();
         d.certainty = DiagnosticCertainty::none;
     } else {
         d.dataPoints = {diag::dataPoint("diag.disk.freeSpace", diag::bytes(disk.freeBytes)),

@@ -45,8 +45,10 @@ DomainReport DiagnosticsEngine::memoryReport(const MemoryTelemetry& memory, cons
 
     const QString freePercent = wholeText(freeFraction * 100);
     if (usageUnknown) {
-        report.metrics.push_back(diag::unavailableMetric("diag.mem.usedMemory", *memory.unavailableReasons.usage));
-        report.metrics.push_back(diag::unavailableMetric("diag.mem.freeMemory", *memory.unavailableReasons.usage));
+        report.metrics.push_back(
+            diag::unavailableMetric("diag.mem.usedMemory", memory.unavailableReasons.usage->shown()));
+        report.metrics.push_back(
+            diag::unavailableMetric("diag.mem.freeMemory", memory.unavailableReasons.usage->shown()));
     } else {
         const double usedPercent =
             hasTotal ? static_cast<double>(memory.usedBytes) / static_cast<double>(memory.totalBytes) * 100 : 0.0;
@@ -65,14 +67,16 @@ DomainReport DiagnosticsEngine::memoryReport(const MemoryTelemetry& memory, cons
         report.metrics.push_back(diag::metric("diag.mem.compressed", diag::bytes(*memory.compressedBytes),
                                               diag::text("diag.mem.compressedDetail")));
     } else if (memory.unavailableReasons.compressed) {
-        report.metrics.push_back(diag::unavailableMetric("diag.mem.compressed", *memory.unavailableReasons.compressed));
+        report.metrics.push_back(
+            diag::unavailableMetric("diag.mem.compressed", memory.unavailableReasons.compressed->shown()));
     }
     if (memory.swapUsedBytes) {
         std::optional<QString> detail;
         if (*memory.swapUsedBytes >= 2147483649LL) detail = diag::text("diag.mem.highSwap");
         report.metrics.push_back(diag::metric("diag.mem.swapUsed", diag::bytes(*memory.swapUsedBytes), detail));
     } else if (memory.unavailableReasons.swapUsed) {
-        report.metrics.push_back(diag::unavailableMetric("diag.mem.swapUsed", *memory.unavailableReasons.swapUsed));
+        report.metrics.push_back(
+            diag::unavailableMetric("diag.mem.swapUsed", memory.unavailableReasons.swapUsed->shown()));
     }
     if (top) report.metrics.push_back(diag::metric("diag.mem.topConsumerTitle", top->name, top->formattedValue()));
 
@@ -113,7 +117,7 @@ DomainReport DiagnosticsEngine::memoryReport(const MemoryTelemetry& memory, cons
         d.interpretation = diag::format("diag.mem.topConsumerShort", {L10n::arg(top->name)});
         d.certainty = DiagnosticCertainty::high;
     } else {
-        d.interpretation = memory.unavailableReasons.perProcess;
+        if (memory.unavailableReasons.perProcess) d.interpretation = memory.unavailableReasons.perProcess->shown();
         d.certainty = memory.topProcesses.empty() ? DiagnosticCertainty::low : DiagnosticCertainty::medium;
     }
     if (usageUnknown) d.certainty = DiagnosticCertainty::none;

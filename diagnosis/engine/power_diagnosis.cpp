@@ -10,7 +10,7 @@ DomainReport DiagnosticsEngine::energyReport(const EnergyTelemetry& energy, cons
     DomainReport report;
     report.domain = Domain::energy;
     report.lastUpdated = now;
-    Metric sensors = diag::metric("diag.energy.sensors", energy.detail);
+    Metric sensors = diag::metric("diag.energy.sensors", energy.detail.shown());
     if (!energy.isAvailable) {
         sensors.isUnavailable = true;
         sensors.unavailableReason = diag::text("diag.energy.requiresPermissions");
@@ -50,10 +50,12 @@ DomainReport DiagnosticsEngine::batteryReport(const BatteryTelemetry& battery, c
 
     if (!battery.isAvailable) {
         report.metrics.push_back(diag::unavailableMetric(
-            "diag.battery.title", battery.unavailableReason.value_or(diag::text("diag.battery.notDetected"))));
+            "diag.battery.title",
+            battery.unavailableReason ? battery.unavailableReason->shown() : diag::text("diag.battery.notDetected")));
         report.status = DomainStatus::unknown;
         d.observation = diag::text("domain.dataUnavailable");
-        d.interpretation = battery.unavailableReason.value_or(diag::text("diag.battery.notDetectedDesktop"));
+        d.interpretation = battery.unavailableReason ? battery.unavailableReason->shown()
+                                                     : diag::text("diag.battery.notDetectedDesktop");
         d.certainty = DiagnosticCertainty::none;
         return report;
     }

@@ -1,5 +1,6 @@
 #include "monitoring/jobs/job_center.h"
 
+#include "core/l10n.h"
 #include "platform/clock.h"
 #include "platform/memory_release.h"
 #include "platform/thread_pool.h"
@@ -16,7 +17,7 @@ constexpr int kMemoryReleaseDelayMs = 2000;
 }  // namespace
 
 namespace jobs_detail {
-QString describeUnknownFailure() { return QStringLiteral("The job failed with an unknown error."); }
+QString describeUnknownFailure() { return L10n::string(QStringLiteral("jobs.error.unknown")); }
 }  // namespace jobs_detail
 
 JobCenter::JobCenter(const Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {}

@@ -38,6 +38,7 @@ template <class T> struct BodyOutcome {
     QString error;
 };
 
+// "The job failed with an unknown error." in the interface language: the jobs screen shows it.
 QString describeUnknownFailure();
 
 // Why a job whose body returned a value still failed, for values that carry their own failures (a receipt with

@@ -140,13 +140,13 @@ std::optional<RuleSaveResult> decodeRulesReplaced(const QByteArray& datagram)
     if (ok.toBool()) return RuleSaveResult{};
     // The user did not confirm, at the system's password prompt, a change that loosens the rules.
     if (o.value(QStringLiteral("confirmed")) == QJsonValue(false))
-        return RuleSaveResult{RuleSaveResult::Status::refused,
-                              QStringLiteral("The change was not made: it loosens the firewall's rules, and it was not "
-                                             "confirmed with your password.")};
+        return RuleSaveResult{RuleSaveResult::Status::refused, LookedUpText("firewall.rules.notConfirmed")};
+    // The filter's own reason is its message, the same in every language.
     const QString why = o.value(QStringLiteral("error")).toString();
     return RuleSaveResult{RuleSaveResult::Status::refused,
-                          QStringLiteral("The filter refused the rules: %1.")
-                              .arg(why.isEmpty() ? QStringLiteral("no reason given") : why)};
+                          LookedUpText("firewall.rules.refused",
+                                       {LookedUpText::arg(why.isEmpty() ? LookedUpText("firewall.rules.noReasonGiven")
+                                                                        : LookedUpText::verbatim(why))})};
 }
 
 QString filterPeerRefusal(const std::optional<UnixPeer>& peer, uid_t uid, const QString& executable,
@@ -292,13 +292,14 @@ void UnixDecisionChannel::reply(quint64 connection, quint64 question, bool allow
 
 RuleSaveResult UnixRulesWriter::replaceRules(const QByteArray& fileBytes)
 {
-    auto failed = [](const QString& why) {
+    // `why` is a looked-up text, or (a system call's error, a path) a verbatim one.
+    auto failed = [](const LookedUpText& why) {
         return RuleSaveResult{RuleSaveResult::Status::failed,
-                              QStringLiteral("The rules were not changed: %1.").arg(why)};
+                              LookedUpText("firewall.rules.notChanged", {LookedUpText::arg(why)})};
     };
     // The new file travels as a sealed memory file: what the filter reads is what was written here.
     const int file = memfd_create("tesmircontrol-rules", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (file < 0) return failed(QStringLiteral("memfd_create: %1").arg(errnoText(errno)));
+    if (file < 0) return failed(LookedUpText::verbatim(QStringLiteral("memfd_create: %1").arg(errnoText(errno))));
     bool written = true;
     for (qsizetype done = 0; written && done < fileBytes.size();) {
         const ssize_t w = ::write(file, fileBytes.constData() + done, std::size_t(fileBytes.size() - done));
@@ -309,20 +310,20 @@ RuleSaveResult UnixRulesWriter::replaceRules(const QByteArray& fileBytes)
     if (!written || fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
         const QString why = errnoText(errno);
         ::close(file);
-        return failed(QStringLiteral("the rules could not be prepared: %1").arg(why));
+        return failed(LookedUpText("firewall.rules.notPrepared", {LookedUpText::arg(why)}));
     }
     QString why;
     const int control = connectToFilter(settings_.endpoint, &why);
     if (control < 0) {
         ::close(file);
-        return failed(why);
+        return failed(LookedUpText::verbatim(why));
     }
     const bool sent = sendUnixDatagram(control, filterReplaceRulesMessage(), {file});
     const int sendErr = errno;
     ::close(file);
     if (!sent) {
         ::close(control);
-        return failed(QStringLiteral("sending to the filter: %1").arg(errnoText(sendErr)));
+        return failed(LookedUpText("firewall.rules.sendingFailed", {LookedUpText::arg(errnoText(sendErr))}));
     }
     // The answer, skipping anything else; bounded in time.
     QElapsedTimer waited;
@@ -338,7 +339,7 @@ RuleSaveResult UnixRulesWriter::replaceRules(const QByteArray& fileBytes)
         if (d.kind == UnixDatagram::Kind::message && !d.truncated) answer = decodeRulesReplaced(d.bytes);
     }
     ::close(control);
-    if (!answer) return failed(QStringLiteral("the filter did not answer"));
+    if (!answer) return failed(LookedUpText("firewall.rules.noAnswer"));
     return *answer;
 }
 

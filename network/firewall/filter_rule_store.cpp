@@ -100,23 +100,22 @@ RuleSaveResult FilterRuleStore::saveLocked(const std::vector<FilterRule>& rules)
 {
     if (rules.size() > kMaxRules)
         return {RuleSaveResult::Status::refused,
-                QStringLiteral("The firewall takes at most %L1 rules.").arg(qulonglong(kMaxRules))};
+                LookedUpText("firewall.rules.tooMany", {LookedUpText::arg(qint64(kMaxRules))})};
     const std::optional<QByteArray> data = encodeRules(rules);
-    if (!data) return {RuleSaveResult::Status::failed, QStringLiteral("The rules could not be encoded.")};
+    if (!data) return {RuleSaveResult::Status::failed, LookedUpText("firewall.rules.notEncoded")};
     if (data->size() > kMaxRulesFileBytes)
         return {RuleSaveResult::Status::refused,
-                QStringLiteral("The rules would take %1 bytes; the firewall takes at most %2.")
-                    .arg(data->size())
-                    .arg(kMaxRulesFileBytes)};
+                LookedUpText("firewall.rules.tooLarge",
+                             {LookedUpText::arg(qint64(data->size())), LookedUpText::arg(qint64(kMaxRulesFileBytes))})};
     if (!QFileInfo(folder_).isDir())
         return {RuleSaveResult::Status::notInstalled,
-                QStringLiteral("The firewall filter is not installed (%1 is missing).").arg(folder_)};
+                LookedUpText("firewall.rules.notInstalled", {LookedUpText::arg(folder_)})};
 
     const QString path = filePath();
     RuleSaveResult result = writer_.replaceRules(*data);
     if (!result.ok()) {
         LogMetadata meta = fileMeta(path);
-        meta[QStringLiteral("reason")] = result.message;
+        meta[QStringLiteral("reason")] = result.message.english();
         TesmirLogger::shared().error(LogCategory::network, QStringLiteral("Firewall rules could not be saved"),
                                      std::nullopt, meta);
         return result;
@@ -129,8 +128,7 @@ RuleSaveResult FilterRuleStore::saveLocked(const std::vector<FilterRule>& rules)
 
 RuleSaveResult FilterRuleStore::add(const FilterRule& rule)
 {
-    if (!rule.hasCondition())
-        return {RuleSaveResult::Status::refused, QStringLiteral("A rule needs an application, a host or a port.")};
+    if (!rule.hasCondition()) return {RuleSaveResult::Status::refused, LookedUpText("firewall.rules.needsCondition")};
     std::lock_guard guard(lock_);
     std::vector<FilterRule> rules = loadLocked();
     rules.push_back(rule);
@@ -185,7 +183,7 @@ RuleSaveResult FilterRuleStore::toggleAppBlock(const QString& appName)
     } else {
         FilterRule rule = FilterRule::make(FilterRule::Action::block, appName, std::nullopt, now());
         if (!rule.hasCondition())
-            return {RuleSaveResult::Status::refused, QStringLiteral("A rule needs an application, a host or a port.")};
+            return {RuleSaveResult::Status::refused, LookedUpText("firewall.rules.needsCondition")};
         rules.push_back(std::move(rule));
     }
     return saveLocked(rules);
@@ -201,7 +199,7 @@ RuleSaveResult FilterRuleStore::toggleHostBlock(const QString& host)
     } else {
         FilterRule rule = FilterRule::make(FilterRule::Action::block, std::nullopt, host, now());
         if (!rule.hasCondition())
-            return {RuleSaveResult::Status::refused, QStringLiteral("A rule needs an application, a host or a port.")};
+            return {RuleSaveResult::Status::refused, LookedUpText("firewall.rules.needsCondition")};
         rules.push_back(std::move(rule));
     }
     return saveLocked(rules);

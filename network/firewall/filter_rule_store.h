@@ -15,6 +15,7 @@
 // the decision centre use `perform`, which runs work on the store's one serial queue (so a load-change-save
 // sequence such as add, toggle or delete stays whole) and hands the result back on the main thread.
 
+#include "core/looked_up_text.h"
 #include "network/firewall/filter_rule.h"
 #include "network/firewall/rules_file.h"
 
@@ -34,7 +35,7 @@ class SerialQueue;
 struct RuleSaveResult {
     enum class Status { saved, notInstalled, refused, failed };
     Status status = Status::saved;
-    QString message;  // what went wrong (empty when saved)
+    LookedUpText message;  // what went wrong (empty when saved): english() for the log, shown() for the screen
     bool ok() const { return status == Status::saved; }
 };
 

@@ -1,6 +1,7 @@
 #include "network/geo/geoip_service.h"
 
 #include "platform/path_text.h"
+#include "core/l10n.h"
 #include "core/logger.h"
 #include "platform/main_executor.h"
 #include "platform/paths.h"
@@ -32,9 +33,26 @@ namespace tc {
 
 namespace {
 
-GeoImportError unreadable(QString why)
+GeoImportError unreadable(LookedUpText why)
 {
     return GeoImportError{MMDBError{MMDBError::Kind::unreadable}, std::move(why)};
+}
+
+// The system's text of an errno value, the same in every form.
+LookedUpText systemError(int err) { return LookedUpText::verbatim(qt_error_string(err)); }
+
+// The reader's error in words (MMDBError::description() in English).
+LookedUpText readerErrorText(const MMDBError& error)
+{
+    switch (error.kind) {
+    case MMDBError::Kind::unsupportedRecordSize:
+        return LookedUpText("geo.error.unsupportedRecordSize", {LookedUpText::arg(qint64(error.recordSize))});
+    case MMDBError::Kind::unreadable: return LookedUpText("geo.error.unreadable");
+    case MMDBError::Kind::metadataNotFound: return LookedUpText("geo.error.metadataNotFound");
+    case MMDBError::Kind::invalidMetadata: return LookedUpText("geo.error.invalidMetadata");
+    case MMDBError::Kind::invalidData: break;
+    }
+    return LookedUpText("geo.error.invalidData");
 }
 
 // The whole content of a database file: a regular file of at most kMaxDatabaseBytes, opened without blocking
@@ -49,18 +67,19 @@ std::variant<DatabaseFile, GeoImportError> readDatabaseFile(const QString& path)
 {
     const QByteArray native = pathBytes(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return unreadable(qt_error_string(errno));
+    if (fd < 0) return unreadable(systemError(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        return unreadable(qt_error_string(err));
+        return unreadable(systemError(err));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return unreadable(QStringLiteral("not a regular file"));
+        return unreadable(LookedUpText("geo.error.notRegularFile"));
     }
-    const QString tooLarge = QStringLiteral("larger than %1 MiB").arg(GeoIPService::kMaxDatabaseBytes >> 20);
+    const LookedUpText tooLarge("geo.error.tooLarge",
+                                {LookedUpText::arg(qint64(GeoIPService::kMaxDatabaseBytes >> 20))});
     if (st.st_size > GeoIPService::kMaxDatabaseBytes) {
         ::close(fd);
         return unreadable(tooLarge);
@@ -74,7 +93,7 @@ std::variant<DatabaseFile, GeoImportError> readDatabaseFile(const QString& path)
         if (n < 0) {
             const int err = errno;
             ::close(fd);
-            return unreadable(qt_error_string(err));
+            return unreadable(systemError(err));
         }
         if (n == 0) break;
         if (data.size() + n > GeoIPService::kMaxDatabaseBytes) {  // grew while being read
@@ -104,14 +123,10 @@ CheckedReader openAndCheck(const QByteArray& bytes)
     const MMDBError damage{MMDBError::Kind::invalidData};
     switch (check.problem) {
     case Problem::none: return reader;
-    case Problem::treeRecord:
-        return GeoImportError{damage, QStringLiteral("a search tree record leads outside the data")};
+    case Problem::treeRecord: return GeoImportError{damage, LookedUpText("geo.error.treeRecord")};
     case Problem::record:
-        return GeoImportError{
-            damage,
-            QStringLiteral("the data record at offset %1 is damaged or too costly to decode").arg(check.offset)};
-    case Problem::tooMuchWork:
-        return GeoImportError{damage, QStringLiteral("its data records take too much work to check")};
+        return GeoImportError{damage, LookedUpText("geo.error.record", {LookedUpText::arg(qint64(check.offset))})};
+    case Problem::tooMuchWork: return GeoImportError{damage, LookedUpText("geo.error.tooMuchWork")};
     }
     return GeoImportError{damage, {}};
 }
@@ -176,12 +191,21 @@ bool isAddressLiteral(const QString& text)
 
 }  // namespace
 
-QString GeoImportError::description() const
+namespace {
+
+LookedUpText importErrorText(const GeoImportError& error)
 {
-    if (!mmdb) return message;
-    const QString what = QString::fromStdString(mmdb->description());
-    return message.isEmpty() ? what : what + QStringLiteral(": ") + message;
+    if (!error.mmdb) return error.message;
+    const LookedUpText what = readerErrorText(*error.mmdb);
+    if (error.message.isEmpty()) return what;
+    return LookedUpText("geo.error.withDetail", {LookedUpText::arg(what), LookedUpText::arg(error.message)});
 }
+
+}  // namespace
+
+QString GeoImportError::description() const { return importErrorText(*this).english(); }
+
+QString GeoImportError::shownDescription() const { return importErrorText(*this).shown(); }
 
 GeoIPService::GeoIPService(QString geoDir, QString dataDir)
     : geoDir_(std::move(geoDir)), dataDir_(std::move(dataDir)),
@@ -441,7 +465,7 @@ std::optional<GeoImportError> GeoIPService::importDatabase(const QString& path)
     const auto& reader = std::get<0>(checked);
     const bool isASN = QString::fromStdString(reader->metadata().databaseType).toLower().contains(QLatin1String("asn"));
     if (geoDir_.isEmpty() || !Paths::ensurePrivateDir(geoDir_))
-        return GeoImportError{std::nullopt, QStringLiteral("The Geo folder cannot be made.")};
+        return GeoImportError{std::nullopt, LookedUpText("geo.error.folderNotMade")};
     const QString dest =
         geoDir_ + (isASN ? QStringLiteral("/imported-asn.mmdb") : QStringLiteral("/imported-location.mmdb"));
 
@@ -454,32 +478,35 @@ std::optional<GeoImportError> GeoIPService::importDatabase(const QString& path)
     // Written to a temporary name in the Geo folder, then renamed over the destination: the old file stays
     // until the new one is complete.
     QSaveFile out(dest);
-    if (!out.open(QIODevice::WriteOnly)) return GeoImportError{std::nullopt, out.errorString()};
+    // A file operation's error is Qt's text, the same in every form.
+    if (!out.open(QIODevice::WriteOnly)) return GeoImportError{std::nullopt, LookedUpText::verbatim(out.errorString())};
     if (out.write(bytes) != bytes.size()) {
         const QString why = out.errorString();
         out.cancelWriting();
-        return GeoImportError{std::nullopt, why};
+        return GeoImportError{std::nullopt, LookedUpText::verbatim(why)};
     }
-    if (!out.commit()) return GeoImportError{std::nullopt, out.errorString()};
+    if (!out.commit()) return GeoImportError{std::nullopt, LookedUpText::verbatim(out.errorString())};
     reload();
     return std::nullopt;
 }
 
-std::optional<QString> GeoIPService::removeImportedDatabases()
+std::optional<LookedUpText> GeoIPService::removeImportedDatabases()
 {
-    std::optional<QString> failure;
+    std::optional<LookedUpText> failure;
     if (!geoDir_.isEmpty()) {
         const QFileInfoList entries =
             QDir(geoDir_).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo& e : entries) {
-            std::optional<QString> why;
+            std::optional<LookedUpText> why;
             if (e.isDir() && !e.isSymLink()) {
-                if (!QDir(e.filePath()).removeRecursively()) why = QStringLiteral("the folder could not be emptied");
+                if (!QDir(e.filePath()).removeRecursively()) why = LookedUpText("geo.error.folderNotEmptied");
             } else {
                 QFile file(e.filePath());
-                if (!file.remove()) why = file.errorString();
+                if (!file.remove()) why = LookedUpText::verbatim(file.errorString());
             }
-            if (why && !failure) failure = e.fileName() + QStringLiteral(": ") + *why;
+            if (why && !failure)
+                failure =
+                    LookedUpText("geo.error.withDetail", {LookedUpText::arg(e.fileName()), LookedUpText::arg(*why)});
         }
     }
     reload();
@@ -510,7 +537,7 @@ QString GeoIPService::attributionText()
     }
     if (sources.empty()) return QString();
     QStringList list(sources.begin(), sources.end());
-    return QStringLiteral("IP geolocation by ") + list.join(QStringLiteral(" \u00B7 "));
+    return L10n::format(QStringLiteral("geo.attribution"), {L10n::arg(list.join(QStringLiteral(" \u00B7 ")))});
 }
 
 std::optional<QString> GeoIPService::locationDBType()

@@ -16,6 +16,7 @@
 // it). Import, removal and loading touch files: callers on the main thread use `perform`, which runs work on
 // the service's serial queue and hands the result back on the main thread.
 
+#include "core/looked_up_text.h"
 #include "network/geo/maxmind_db_reader.h"
 
 #include <QString>
@@ -50,9 +51,11 @@ struct GeoInfo {
 // Why an import failed: the reader's error (unreadable, metadataNotFound, ...) or a file operation's.
 struct GeoImportError {
     std::optional<MMDBError> mmdb;
-    QString message;  // what went wrong in words (why a file is unreadable, a file operation's error), or empty
-    // The reader error's description, then the message.
+    LookedUpText message;  // what went wrong in words (why a file is unreadable, a file operation's error), or empty
+    // The reader error's description, then the message: in English (the log) and in the interface language (the
+    // screen).
     QString description() const;
+    QString shownDescription() const;
 };
 
 class GeoIPService {
@@ -87,7 +90,7 @@ public:
     std::optional<GeoImportError> importDatabase(const QString& path);
     // Empties the Geo folder and reloads. What could not be removed, and why (the first such entry); none when
     // everything went.
-    std::optional<QString> removeImportedDatabases();
+    std::optional<LookedUpText> removeImportedDatabases();
     QString attributionText();
     void reload();
 

@@ -1,5 +1,7 @@
 #include "telemetry/linux/apps_collector.h"
 
+#include "core/l10n.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -138,7 +140,7 @@ std::vector<RunningApp> collectRunningApps(const RunningApplications& apps, cons
     for (const auto& app : apps) {
         if (app.activationPolicy == RunningApplication::ActivationPolicy::prohibited) continue;
         RunningApp record;
-        record.name = app.localizedName.value_or(QStringLiteral("Unknown"));
+        record.name = app.localizedName.value_or(L10n::string(QStringLiteral("telemetry.unknownApp")));
         record.bundleIdentifier = app.bundleIdentifier;
         record.pid = app.pid;
         record.lastActivationDate = app.isActive ? std::optional<QDateTime>(now) : app.launchDate;

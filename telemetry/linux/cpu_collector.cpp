@@ -1,5 +1,7 @@
 #include "telemetry/linux/cpu_collector.h"
 
+#include "core/l10n.h"
+
 #include <cmath>
 #include <optional>
 #include <set>
@@ -98,8 +100,9 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
     };
     for (const auto& app : apps) {
         if (!seen.insert(app.pid).second) continue;
-        const QString name =
-            app.localizedName ? *app.localizedName : app.bundleIdentifier.value_or(QStringLiteral("Unknown"));
+        const QString name = app.localizedName
+                                 ? *app.localizedName
+                                 : app.bundleIdentifier.value_or(L10n::string(QStringLiteral("telemetry.unknownApp")));
         const ProcEntry* leader = table.find(app.pid);
         ProcessUsage usage =
             makeProcessUsage(app.pid, name, std::nullopt, QStringLiteral("%"), std::nullopt,
@@ -112,7 +115,7 @@ std::vector<ProcessUsage> topCPUProcesses(const ProcessTable& table, const Runni
         }
         if (sum) sum = std::min(*sum, double(std::max<qint64>(info.onlineCores, 0)) * 100.0);
         usage.value = sum;
-        if (!usage.value) usage.unavailableReason = QStringLiteral("CPU data unavailable");
+        if (!usage.value) usage.unavailableReason = LookedUpText("telemetry.cpu.dataUnavailable");
         list.push_back(std::move(usage));
     }
     // Every other process of the user and of the system, under the name of its executable; kernel threads are the

@@ -8,7 +8,7 @@ void setVolumeFigures(DiskTelemetry& disk, const std::optional<VolumeSpace>& vol
         disk.totalBytes = 0;
         disk.freeBytes = 0;
         disk.usedBytes.reset();
-        disk.unavailableReason = QStringLiteral("Home volume size unavailable.");
+        disk.unavailableReason = LookedUpText("telemetry.disk.sizeUnavailable");
         return;
     }
     disk.totalBytes = volume->totalBytes;

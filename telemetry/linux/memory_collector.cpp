@@ -1,5 +1,7 @@
 #include "telemetry/linux/memory_collector.h"
 
+#include "core/l10n.h"
+
 #include <QDir>
 
 #include <cerrno>
@@ -9,7 +11,7 @@ namespace tc {
 
 namespace {
 
-const QString kVmUnavailable = QStringLiteral("VM statistics denied or unavailable.");
+const LookedUpText kVmUnavailable("telemetry.memory.vmUnavailable");
 
 qint64 saturatingAdd(qint64 a, qint64 b)
 {
@@ -116,7 +118,7 @@ std::vector<ProcessUsage> topMemoryProcesses(const ProcessTable& table, const Ru
             }
         }
         if (!measured) continue;
-        const QString name = app.localizedName.value_or(QStringLiteral("Unknown"));
+        const QString name = app.localizedName.value_or(L10n::string(QStringLiteral("telemetry.unknownApp")));
         const ProcEntry* leader = table.find(app.pid);
         if (value > 1.0)
             list.push_back(
@@ -135,8 +137,8 @@ std::vector<ProcessUsage> topMemoryProcesses(const ProcessTable& table, const Ru
         for (const auto& app : apps) {
             if (app.activationPolicy != RunningApplication::ActivationPolicy::regular) continue;
             list.push_back(makeProcessUsage(
-                app.pid, app.localizedName.value_or(QStringLiteral("Unknown")), std::nullopt, QStringLiteral("MB"),
-                QStringLiteral("Memory info requires additional permissions"), ProcessType::userApp));
+                app.pid, app.localizedName.value_or(L10n::string(QStringLiteral("telemetry.unknownApp"))), std::nullopt,
+                QStringLiteral("MB"), LookedUpText("telemetry.memory.needsPermissions"), ProcessType::userApp));
         }
     }
     sortProcessesByValue(list);
@@ -170,19 +172,19 @@ MemoryTelemetry collectMemory(const LinuxRoots& roots, const LinuxSystemInfo& in
     if (swapTotal && swapFree) {
         m.swapUsedBytes = std::max<qint64>(0, *swapTotal - *swapFree);
     } else if (!meminfo) {
-        m.unavailableReasons.swapUsed = QStringLiteral("API denied or unavailable: ") + errorDescription(error);
+        m.unavailableReasons.swapUsed =
+            LookedUpText("telemetry.memory.readFailed", {LookedUpText::arg(errorDescription(error))});
     } else {
-        m.unavailableReasons.swapUsed = QStringLiteral("Swap usage unavailable.");
+        m.unavailableReasons.swapUsed = LookedUpText("telemetry.memory.swapUnavailable");
     }
     if (meminfo) m.pressureLevel = memoryPressure(*meminfo, roots);
-    if (!m.pressureLevel)
-        m.unavailableReasons.pressure = QStringLiteral("Memory pressure signal unavailable from system.");
+    if (!m.pressureLevel) m.unavailableReasons.pressure = LookedUpText("telemetry.memory.pressureUnavailable");
     m.topProcesses = topMemoryProcesses(table, apps, info, 50);
     if (m.topProcesses.empty()) {
-        m.unavailableReasons.perProcess = QStringLiteral("Process list unavailable.");
+        m.unavailableReasons.perProcess = LookedUpText("telemetry.memory.processListUnavailable");
     } else if (std::none_of(m.topProcesses.begin(), m.topProcesses.end(),
                             [](const ProcessUsage& p) { return p.value.has_value(); })) {
-        m.unavailableReasons.perProcess = QStringLiteral("/proc gave no resident sizes for the listed processes.");
+        m.unavailableReasons.perProcess = LookedUpText("telemetry.memory.noResidentSizes");
     }
     return m;
 }

@@ -173,9 +173,9 @@ StartupTelemetry collectStartupItems(const StartupFolders& folders)
 
     if (result.items.empty() && unreadable) {
         result.isAvailable = false;
-        result.unavailableReason = QStringLiteral("Startup items could not be read.");
+        result.unavailableReason = LookedUpText("telemetry.startup.unreadable");
     } else if (result.items.empty()) {
-        result.unavailableReason = QStringLiteral("No user-accessible startup items found");
+        result.unavailableReason = LookedUpText("telemetry.startup.noneFound");
     }
     return result;
 }

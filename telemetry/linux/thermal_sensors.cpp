@@ -153,15 +153,15 @@ EnergyTelemetry energyFromThermal(const ThermalTelemetry& thermal)
 {
     EnergyTelemetry e;
     if (!thermal.isAvailable) {
-        e.detail = QStringLiteral("Temperature sensors unavailable.");
+        e.detail = LookedUpText("telemetry.thermal.sensorsUnavailable");
         return e;
     }
     e.isAvailable = true;
     e.thermalData = thermal;
     switch (ThermalTelemetry::thermalLevel(thermal.sensors)) {
-    case 0: e.detail = QStringLiteral("All temperatures within normal range."); break;
-    case 1: e.detail = QStringLiteral("Some components running warm but within safe limits."); break;
-    default: e.detail = QStringLiteral("High temperatures detected. The system may throttle performance."); break;
+    case 0: e.detail = LookedUpText("telemetry.thermal.normal"); break;
+    case 1: e.detail = LookedUpText("telemetry.thermal.warm"); break;
+    default: e.detail = LookedUpText("telemetry.thermal.hot"); break;
     }
     return e;
 }

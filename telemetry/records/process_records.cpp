@@ -41,7 +41,7 @@ QString ProcessUsage::formattedValue() const
 }
 
 ProcessUsage makeProcessUsage(qint32 pid, QString name, std::optional<double> value, QString unit,
-                              std::optional<QString> unavailableReason, ProcessType processType)
+                              std::optional<LookedUpText> unavailableReason, ProcessType processType)
 {
     ProcessUsage usage;
     usage.pid = pid;

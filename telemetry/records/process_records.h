@@ -4,6 +4,8 @@
 // application the user can see, and one startup item. Plain values; every record takes a fresh
 // random `id` when made (and when read back from JSON), so ids carry no meaning across passes.
 
+#include "core/looked_up_text.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <vector>
@@ -30,7 +32,7 @@ struct ProcessUsage {
     QString name;
     std::optional<double> value;
     QString unit;
-    std::optional<QString> unavailableReason;
+    std::optional<LookedUpText> unavailableReason;  // english() for the log and reports, shown() for the screen
     ProcessType processType = ProcessType::unknown;
 
     // The value as process rows show it: "—" when absent; for unit "%" "%.1f %" below 1 (above 0)
@@ -45,7 +47,7 @@ struct ProcessUsage {
 
 // A record with a fresh id.
 ProcessUsage makeProcessUsage(qint32 pid, QString name, std::optional<double> value, QString unit,
-                              std::optional<QString> unavailableReason, ProcessType processType);
+                              std::optional<LookedUpText> unavailableReason, ProcessType processType);
 
 // Orders `list` by value, largest first; an absent value counts as 0. Stable: equal values keep
 // their order. A NaN value counts as 0 as well, so the ordering stays strict.

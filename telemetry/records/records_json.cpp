@@ -41,11 +41,19 @@ constexpr std::array<json::EnumLabel<MemoryPressureLevel>, 3> kPressureLevels{{
     {MemoryPressureLevel::critical, "critical"},
 }};
 
-const auto kProcessUsageFields = json::fields(
-    json::field("id", &ProcessUsage::id).writeOnly(), json::field("pid", &ProcessUsage::pid),
-    json::field("name", &ProcessUsage::name), json::field("value", &ProcessUsage::value),
-    json::field("unit", &ProcessUsage::unit), json::field("unavailableReason", &ProcessUsage::unavailableReason),
-    json::field("processType", &ProcessUsage::processType, json::enumeration(kProcessTypes)));
+// A looked-up text is written in English and reads back as that text, the same in every language.
+const auto kLookedUpText = json::via<LookedUpText>([](const LookedUpText& text) { return QJsonValue(text.english()); },
+                                                   [](const QJsonValue& value) -> std::optional<LookedUpText> {
+                                                       if (!value.isString()) return std::nullopt;
+                                                       return LookedUpText::verbatim(value.toString());
+                                                   });
+
+const auto kProcessUsageFields =
+    json::fields(json::field("id", &ProcessUsage::id).writeOnly(), json::field("pid", &ProcessUsage::pid),
+                 json::field("name", &ProcessUsage::name), json::field("value", &ProcessUsage::value),
+                 json::field("unit", &ProcessUsage::unit),
+                 json::field("unavailableReason", &ProcessUsage::unavailableReason, kLookedUpText),
+                 json::field("processType", &ProcessUsage::processType, json::enumeration(kProcessTypes)));
 
 const auto kRunningAppFields =
     json::fields(json::field("id", &RunningApp::id).writeOnly(), json::field("name", &RunningApp::name),
@@ -71,11 +79,11 @@ const auto kThermalTelemetryFields = json::fields(
     json::field("chipInfo", &ThermalTelemetry::chipInfo));
 
 const auto kMemoryUnavailableReasonsFields =
-    json::fields(json::field("compressed", &MemoryUnavailableReasons::compressed),
-                 json::field("swapUsed", &MemoryUnavailableReasons::swapUsed),
-                 json::field("pressure", &MemoryUnavailableReasons::pressure),
-                 json::field("perProcess", &MemoryUnavailableReasons::perProcess),
-                 json::field("usage", &MemoryUnavailableReasons::usage));
+    json::fields(json::field("compressed", &MemoryUnavailableReasons::compressed, kLookedUpText),
+                 json::field("swapUsed", &MemoryUnavailableReasons::swapUsed, kLookedUpText),
+                 json::field("pressure", &MemoryUnavailableReasons::pressure, kLookedUpText),
+                 json::field("perProcess", &MemoryUnavailableReasons::perProcess, kLookedUpText),
+                 json::field("usage", &MemoryUnavailableReasons::usage, kLookedUpText));
 
 const auto kMemoryTelemetryFields = json::fields(
     json::field("totalBytes", &MemoryTelemetry::totalBytes), json::field("freeBytes", &MemoryTelemetry::freeBytes),
@@ -102,7 +110,7 @@ const auto kAppsTelemetryFields = json::fields(json::field("runningApps", &AppsT
 
 const auto kEnergyTelemetryFields = json::fields(json::field("isAvailable", &EnergyTelemetry::isAvailable),
                                                  json::field("thermalData", &EnergyTelemetry::thermalData),
-                                                 json::field("detail", &EnergyTelemetry::detail));
+                                                 json::field("detail", &EnergyTelemetry::detail, kLookedUpText));
 
 const auto kBatteryTelemetryFields =
     json::fields(json::field("isAvailable", &BatteryTelemetry::isAvailable),
@@ -116,11 +124,11 @@ const auto kBatteryTelemetryFields =
                  json::field("isPluggedIn", &BatteryTelemetry::isPluggedIn),
                  json::field("timeToEmpty", &BatteryTelemetry::timeToEmpty),
                  json::field("timeToFull", &BatteryTelemetry::timeToFull),
-                 json::field("unavailableReason", &BatteryTelemetry::unavailableReason));
+                 json::field("unavailableReason", &BatteryTelemetry::unavailableReason, kLookedUpText));
 
 const auto kStartupTelemetryFields = json::fields(
     json::field("items", &StartupTelemetry::items), json::field("isAvailable", &StartupTelemetry::isAvailable),
-    json::field("unavailableReason", &StartupTelemetry::unavailableReason));
+    json::field("unavailableReason", &StartupTelemetry::unavailableReason, kLookedUpText));
 
 }  // namespace
 

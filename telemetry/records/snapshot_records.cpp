@@ -158,7 +158,7 @@ const BatteryTelemetry& BatteryTelemetry::unavailable()
 {
     static const BatteryTelemetry record = [] {
         BatteryTelemetry b;
-        b.unavailableReason = QStringLiteral("No battery detected");
+        b.unavailableReason = LookedUpText("telemetry.battery.notDetected");
         return b;
     }();
     return record;

@@ -1,8 +1,10 @@
+#include "core/looked_up_text.h"
 #pragma once
 
 // The payloads of one collection pass, one record per domain, and the snapshot that carries one of
 // them. Plain immutable values: a newer pass makes new records.
 
+#include "core/looked_up_text.h"
 #include "telemetry/records/domain_records.h"
 #include "telemetry/records/folder_records.h"
 #include "telemetry/records/process_records.h"
@@ -50,8 +52,9 @@ struct DiskTelemetry {
     std::optional<StorageHistory> history7Days;
     std::optional<StorageHistory> history30Days;
     std::vector<DetectedWorkflowRef> detectedWorkflows;
-    // Why the volume's sizes are 0 ("Home volume size unavailable."); absent when they were read.
-    std::optional<QString> unavailableReason;
+    // Why the volume's sizes are 0 ("Home volume size unavailable."); absent when they were read. english() for the
+    // log and reports, shown() for the screen (as every looked-up text of these records).
+    std::optional<LookedUpText> unavailableReason;
 
     // The list kept for `category` in categorizedFolders when there is an entry (even an empty
     // one); otherwise the folders of largestFolders of that category, in order.
@@ -80,12 +83,12 @@ std::optional<MemoryPressureLevel> memoryPressureLevelFromRawText(const QString&
 
 // Why memory values are absent; each text present only when its value could not be read.
 struct MemoryUnavailableReasons {
-    std::optional<QString> compressed;
-    std::optional<QString> swapUsed;
-    std::optional<QString> pressure;
-    std::optional<QString> perProcess;
+    std::optional<LookedUpText> compressed;
+    std::optional<LookedUpText> swapUsed;
+    std::optional<LookedUpText> pressure;
+    std::optional<LookedUpText> perProcess;
     // The free/used figures could not be read (they are then 0 and mean "unknown").
-    std::optional<QString> usage;
+    std::optional<LookedUpText> usage;
 
     friend bool operator==(const MemoryUnavailableReasons&, const MemoryUnavailableReasons&) = default;
 
@@ -165,7 +168,7 @@ struct AppsTelemetry {
 struct EnergyTelemetry {
     bool isAvailable = false;
     std::optional<ThermalTelemetry> thermalData;
-    QString detail;
+    LookedUpText detail;  // the temperatures in a sentence, or why there are none
 
     // JSON form (see the notes at the end of this header).
     QJsonObject toJson() const;
@@ -186,7 +189,7 @@ struct BatteryTelemetry {
     bool isPluggedIn = false;
     std::optional<qint64> timeToEmpty;
     std::optional<qint64> timeToFull;
-    std::optional<QString> unavailableReason;
+    std::optional<LookedUpText> unavailableReason;
 
     // "45m remaining", "1h 5m to full" (time to full only while charging); absent without a
     // matching estimate. Negative minutes count as 0.
@@ -203,7 +206,7 @@ struct BatteryTelemetry {
 struct StartupTelemetry {
     std::vector<StartupItem> items;
     bool isAvailable = true;
-    std::optional<QString> unavailableReason;
+    std::optional<LookedUpText> unavailableReason;
 
     // JSON form (see the notes at the end of this header).
     QJsonObject toJson() const;

@@ -78,6 +78,19 @@ const std::map<QString, int>& expectedKeys()
             {"compat.app.lever.platform", 0},
         };
         for (const auto& [key, n] : rest) k[QString::fromLatin1(key)] = n;
+        // The catalogue's notes and expected performance.
+        for (const char* key : {"compat.catalog.davinciResolve.notes",   "compat.catalog.davinciResolve.expected",
+                                "compat.catalog.premierePro.notes",      "compat.catalog.afterEffects.notes",
+                                "compat.catalog.afterEffects.expected",  "compat.catalog.finalCutPro.notes",
+                                "compat.catalog.handBrake.notes",        "compat.catalog.photoshop.notes",
+                                "compat.catalog.lightroomClassic.notes", "compat.catalog.blender.notes",
+                                "compat.catalog.houdini.notes",          "compat.catalog.zbrush.notes",
+                                "compat.catalog.logicPro.notes",         "compat.catalog.xcode.notes",
+                                "compat.catalog.dockerDesktop.notes",    "compat.catalog.androidStudio.notes",
+                                "compat.catalog.baldursGate3.notes",     "compat.catalog.baldursGate3.expected",
+                                "compat.catalog.cyberpunk2077.notes",    "compat.catalog.cyberpunk2077.expected",
+                                "compat.catalog.minecraft.expected"})
+            k[QString::fromLatin1(key)] = 0;
         return k;
     }();
     return keys;

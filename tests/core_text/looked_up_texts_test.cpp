@@ -81,6 +81,8 @@ const std::vector<Allowed>& allowed()
         {"core/security/host_firewall.cpp", "a verbatim text", "\"ufw\"", "a program's name"},
         {"core/security/linux_security_checks.cpp", "a verbatim text", "\"ClamAV (\"",
          "the scanner's name with its program's"},
+        {"network/firewall/filter_channel.cpp", "a verbatim text", "\"memfd_create: %1\"",
+         "a system call's name with the system's text of its error"},
     };
     return all;
 }

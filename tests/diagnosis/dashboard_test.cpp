@@ -10,6 +10,7 @@
 #include "tests/support/fake_telemetry_provider.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
+#include "tests/support/looked_up_english.h"
 
 #include <QFile>
 #include <QThread>
@@ -174,7 +175,7 @@ TEST(DashboardScanTexts, AgeAndConversion)
     // A volume that could not be measured is marked, so it never reads as a full disk.
     const auto unmeasured =
         dashboard::homeDiskTelemetry(dashboard::readVolumeSize(QStringLiteral("/nonexistent/folder")), {});
-    EXPECT_EQ(unmeasured.unavailableReason, "Home volume size unavailable.");
+    EXPECT_EQ(test::englishOf(unmeasured.unavailableReason), "Home volume size unavailable.");
     const auto measured = dashboard::homeDiskTelemetry({1000, 400, std::nullopt}, {});
     EXPECT_FALSE(measured.unavailableReason);
     EXPECT_EQ(measured.freeBytes, 400);

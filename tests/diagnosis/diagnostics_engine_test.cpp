@@ -156,7 +156,7 @@ TEST(DiskDiagnosis, FoldersCausesAndActions)
 TEST(DiskDiagnosis, UnreadableVolumeIsUnknownNotHealthy)
 {
     DiskTelemetry d = diskOf(0, 0);
-    d.unavailableReason = "Home volume size unavailable.";
+    d.unavailableReason = LookedUpText("telemetry.disk.sizeUnavailable");
     const auto r = disk(d);
     EXPECT_EQ(r.status, DomainStatus::unknown);
     EXPECT_EQ(r.diagnostic.observation, t("domain.dataUnavailable"));
@@ -226,7 +226,7 @@ TEST(MemoryDiagnosis, MetricsDataPointsAndReview)
     EXPECT_EQ(r.actions[0].detail, L10n::format("diag.mem.top3Combined", {L10n::arg(qint64(1500))}));
 
     m.swapUsedBytes = 2147483649LL;
-    m.unavailableReasons.compressed = "no reading";
+    m.unavailableReasons.compressed = LookedUpText::verbatim(QStringLiteral("no reading"));
     r = memory(m);
     EXPECT_TRUE(std::any_of(r.metrics.begin(), r.metrics.end(),
                             [](const Metric& x) { return x.isUnavailable && x.unavailableReason == "no reading"; }));
@@ -242,7 +242,7 @@ TEST(MemoryDiagnosis, MetricsDataPointsAndReview)
 TEST(MemoryDiagnosis, UnreadableUsageAndNonFiniteValues)
 {
     MemoryTelemetry m = memoryOf(0, 0);
-    m.unavailableReasons.usage = "meminfo unreadable";
+    m.unavailableReasons.usage = LookedUpText::verbatim(QStringLiteral("meminfo unreadable"));
     const auto r = memory(m);
     EXPECT_EQ(r.status, DomainStatus::unknown);
     EXPECT_EQ(r.diagnostic.observation, t("domain.dataUnavailable"));
@@ -389,7 +389,7 @@ TEST(AppsDiagnosis, LongestRunningIsStable)
 TEST(EnergyDiagnosis, Availability)
 {
     EnergyTelemetry e;
-    e.detail = "2 sensors";
+    e.detail = LookedUpText::verbatim(QStringLiteral("2 sensors"));
     auto r = engine.energyReport(e, kNow);
     EXPECT_EQ(r.status, DomainStatus::unknown);
     EXPECT_EQ(r.metrics[0].value, "2 sensors");

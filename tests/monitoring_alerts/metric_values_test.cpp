@@ -164,9 +164,9 @@ TEST(MetricValues, WrongPayloadForDomainHasNoValue)
 TEST(MetricValues, FailedDiskReadingIsNoReading)
 {
     DiskTelemetry refused = disk(0, 0);
-    refused.unavailableReason = QStringLiteral("Home volume size unavailable.");
+    refused.unavailableReason = LookedUpText("telemetry.disk.sizeUnavailable");
     DiskTelemetry reasonWithFigures = disk(100, 0);
-    reasonWithFigures.unavailableReason = QStringLiteral("Home volume size unavailable.");
+    reasonWithFigures.unavailableReason = LookedUpText("telemetry.disk.sizeUnavailable");
     for (const DiskTelemetry& d : {refused, reasonWithFigures, disk(0, 0)}) {
         Fixture f;
         f.snapshots[Domain::disk] = d;

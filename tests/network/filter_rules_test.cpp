@@ -282,8 +282,10 @@ TEST_F(FilterRuleStoreTest, AChangeTheFilterDidNotMakeIsAFailureAndTheCacheKeeps
     const auto first = FilterRule::make(FilterRule::Action::block, QStringLiteral("A"), std::nullopt, 0);
     ASSERT_TRUE(store->add(first).ok());
     for (const RuleSaveResult& failure :
-         {RuleSaveResult{RuleSaveResult::Status::refused, QStringLiteral("The filter refused the rules: no.")},
-          RuleSaveResult{RuleSaveResult::Status::failed, QStringLiteral("The rules were not changed: gone.")}}) {
+         {RuleSaveResult{RuleSaveResult::Status::refused,
+                         LookedUpText::verbatim(QStringLiteral("The filter refused the rules: no."))},
+          RuleSaveResult{RuleSaveResult::Status::failed,
+                         LookedUpText::verbatim(QStringLiteral("The rules were not changed: gone."))}}) {
         writer->failure = failure;
         const auto result =
             store->add(FilterRule::make(FilterRule::Action::block, QStringLiteral("B"), std::nullopt, 0));

@@ -534,15 +534,15 @@ TEST(FilterChannelMessagesTest, RulesAnswersReadOnlyWhenWellFormed)
         const std::optional<RuleSaveResult> got = decodeRulesReplaced(text);
         EXPECT_EQ(got ? std::optional(got->status) : std::nullopt, want) << text.constData();
     }
-    EXPECT_EQ(decodeRulesReplaced(R"({"op":"rulesReplaced","ok":false,"error":"too many"})")->message,
+    EXPECT_EQ(decodeRulesReplaced(R"({"op":"rulesReplaced","ok":false,"error":"too many"})")->message.english(),
               QStringLiteral("The filter refused the rules: too many."));
     // The password prompt's refusal is a refused change, said as such.
     const std::optional<RuleSaveResult> unconfirmed =
         decodeRulesReplaced(R"({"op":"rulesReplaced","ok":false,"error":"x","confirmed":false})");
     ASSERT_TRUE(unconfirmed);
     EXPECT_EQ(unconfirmed->status, RuleSaveResult::Status::refused);
-    EXPECT_TRUE(unconfirmed->message.contains(QLatin1String("not confirmed with your password")))
-        << unconfirmed->message.toStdString();
+    EXPECT_TRUE(unconfirmed->message.english().contains(QLatin1String("not confirmed with your password")))
+        << unconfirmed->message.english().toStdString();
 }
 
 // The store's writer against a filter played by the test: the new file goes over as a sealed memory file, and
@@ -592,14 +592,15 @@ TEST_F(DecisionChannelTest, RulesChangesGoToTheFilterAndItsAnswerDecides)
         ::close(control);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, c.status);
-        EXPECT_TRUE(result->message.contains(QLatin1String(c.message))) << result->message.toStdString();
+        EXPECT_TRUE(result->message.english().contains(QLatin1String(c.message)))
+            << result->message.english().toStdString();
     }
 
     // Nobody listens: a failure that says so.
     UnixRulesWriter absent({{dir.file(QStringLiteral("absent.sock")), ownExecutable(), 0}, 1000});
     const RuleSaveResult r = absent.replaceRules("[]");
     EXPECT_EQ(r.status, RuleSaveResult::Status::failed);
-    EXPECT_TRUE(r.message.contains(QLatin1String("not reachable"))) << r.message.toStdString();
+    EXPECT_TRUE(r.message.english().contains(QLatin1String("not reachable"))) << r.message.english().toStdString();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/json_coding.h"
 #include "core/json_fields.h"
 #include "core/log_entry.h"
+#include "core/looked_up_text.h"
 #include "core/state_snapshot.h"
 #include "diagnosis/profiles/user_profile.h"
 #include "storage/disk_usage/disk_usage_report.h"
@@ -133,6 +134,9 @@ template <class T> void fill(T& value, int& seed)
         value = QDateTime::fromSecsSinceEpoch(1'700'000'000 + qint64(seed) * 61, Qt::UTC);
     } else if constexpr (std::is_same_v<T, QUuid>) {
         value = QUuid::createUuid();
+    } else if constexpr (std::is_same_v<T, LookedUpText>) {
+        // Written in English and read back as that text: a verbatim text comes back equal.
+        value = LookedUpText::verbatim(QStringLiteral("text %1").arg(seed));
     } else if constexpr (std::is_same_v<T, QStringList>) {
         value = QStringList{QStringLiteral("first %1").arg(seed), QStringLiteral("second %1").arg(seed)};
     } else if constexpr (std::is_same_v<T, OrphanClassification>) {

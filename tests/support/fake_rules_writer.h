@@ -22,7 +22,8 @@ public:
         if (failure) return *failure;
         const QString path = folder_ + QLatin1Char('/') + QLatin1String(FilterRuleStore::kFileName);
         if (!writeFileAtomically(path, fileBytes))
-            return {RuleSaveResult::Status::failed, QStringLiteral("cannot write %1").arg(path)};
+            return {RuleSaveResult::Status::failed,
+                    LookedUpText::verbatim(QStringLiteral("cannot write %1").arg(path))};
         ::chmod(QFile::encodeName(path).constData(), 0644);
         return {};
     }

@@ -9,6 +9,7 @@
 #include "telemetry/linux/thermal_sensors.h"
 #include "telemetry/live_telemetry_provider.h"
 #include "telemetry/workspace/desktop_workspace.h"
+#include "tests/support/looked_up_english.h"
 
 #include <gtest/gtest.h>
 
@@ -268,22 +269,23 @@ TEST(TelemetryLinux, UnreadableMemoryReportsReasons)
     EXPECT_EQ(m.freeBytes, 0);
     EXPECT_EQ(m.usedBytes, 0);
     EXPECT_FALSE(m.compressedBytes);
-    EXPECT_EQ(m.unavailableReasons.usage, "VM statistics denied or unavailable.");
-    EXPECT_EQ(m.unavailableReasons.compressed, "VM statistics denied or unavailable.");
-    EXPECT_EQ(m.unavailableReasons.swapUsed, "API denied or unavailable: No such file or directory");
-    EXPECT_EQ(m.unavailableReasons.pressure, "Memory pressure signal unavailable from system.");
-    EXPECT_EQ(m.unavailableReasons.perProcess, "Process list unavailable.");
+    EXPECT_EQ(test::englishOf(m.unavailableReasons.usage), "VM statistics denied or unavailable.");
+    EXPECT_EQ(test::englishOf(m.unavailableReasons.compressed), "VM statistics denied or unavailable.");
+    EXPECT_EQ(test::englishOf(m.unavailableReasons.swapUsed), "API denied or unavailable: No such file or directory");
+    EXPECT_EQ(test::englishOf(m.unavailableReasons.pressure), "Memory pressure signal unavailable from system.");
+    EXPECT_EQ(test::englishOf(m.unavailableReasons.perProcess), "Process list unavailable.");
 
     RunningApplication app;
     app.pid = 5;
     app.localizedName = "Editor";
     const auto placeholders = topMemoryProcesses({}, {app}, testInfo(), 50);
     ASSERT_EQ(placeholders.size(), 1u);
-    EXPECT_EQ(placeholders[0].unavailableReason, "Memory info requires additional permissions");
+    EXPECT_EQ(test::englishOf(placeholders[0].unavailableReason), "Memory info requires additional permissions");
     EXPECT_EQ(placeholders[0].processType, ProcessType::userApp);
     // Applications listed, none with a resident size: the reason names this system's source.
     const auto unsized = collectMemory(roots, testInfo(), {}, {app});
-    EXPECT_EQ(unsized.unavailableReasons.perProcess, "/proc gave no resident sizes for the listed processes.");
+    EXPECT_EQ(test::englishOf(unsized.unavailableReasons.perProcess),
+              "/proc gave no resident sizes for the listed processes.");
 }
 
 TEST(TelemetryLinux, CpuSharesBetweenTwoReadings)
@@ -341,7 +343,7 @@ TEST(TelemetryLinux, CpuListHasAppsThenEveryOtherProcess)
     CpuSampleTable samples;
     auto first = topCPUProcesses(readProcessTable(roots), {app}, samples, 0s, testInfo());
     ASSERT_EQ(first.size(), 1u);
-    EXPECT_EQ(first[0].unavailableReason, "CPU data unavailable");
+    EXPECT_EQ(test::englishOf(first[0].unavailableReason), "CPU data unavailable");
     t.process(1, "systemd", 200, 100, 1, 10);
     t.process(2, "kthreadd", 900, 0, 1, 0);
     t.process(50, "editor", 400, 0, 500, 10);
@@ -648,7 +650,7 @@ TEST(TelemetryLinux, ThermalSensorsFromHwmon)
     EXPECT_EQ(reading.sensors[1].name, "coretemp");
     EXPECT_EQ(reading.chipInfo, "Intel Core i7-8565U");
     const auto energy = energyFromThermal(reading);
-    EXPECT_EQ(energy.detail, "Some components running warm but within safe limits.");
+    EXPECT_EQ(energy.detail.english(), "Some components running warm but within safe limits.");
 
     test::FixtureTree zones;
     zones.write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
@@ -662,7 +664,7 @@ TEST(TelemetryLinux, ThermalSensorsFromHwmon)
     const auto noEnergy = energyFromThermal(none);
     EXPECT_FALSE(noEnergy.isAvailable);
     EXPECT_FALSE(noEnergy.thermalData);
-    EXPECT_EQ(noEnergy.detail, "Temperature sensors unavailable.");
+    EXPECT_EQ(noEnergy.detail.english(), "Temperature sensors unavailable.");
 }
 
 // Without a readable sensor the reading is estimated, never unavailable: the energy domain always has a value.
@@ -791,7 +793,7 @@ TEST(TelemetryLinux, BatteryFromPowerSupply)
 
     const auto none = collectBattery(rootsOf(test::FixtureTree()));
     EXPECT_FALSE(none.isAvailable);
-    EXPECT_EQ(none.unavailableReason, "No battery detected");
+    EXPECT_EQ(test::englishOf(none.unavailableReason), "No battery detected");
 }
 
 TEST(TelemetryLinux, StartupItems)
@@ -849,7 +851,7 @@ TEST(TelemetryLinux, StartupItems)
     nowhere.systemUnitFolder = t.path("nothing2");
     const auto empty = collectStartupItems(nowhere);
     EXPECT_TRUE(empty.isAvailable);
-    EXPECT_EQ(empty.unavailableReason, "No user-accessible startup items found");
+    EXPECT_EQ(test::englishOf(empty.unavailableReason), "No user-accessible startup items found");
 
     // Folders that exist but cannot be listed (a regular file where a folder should be: unreadable even as
     // root) with nothing found elsewhere.
@@ -861,7 +863,7 @@ TEST(TelemetryLinux, StartupItems)
     notFolders.systemUnitFolder = broken.path("nothing");
     const auto unreadable = collectStartupItems(notFolders);
     EXPECT_FALSE(unreadable.isAvailable);
-    EXPECT_EQ(unreadable.unavailableReason, "Startup items could not be read.");
+    EXPECT_EQ(test::englishOf(unreadable.unavailableReason), "Startup items could not be read.");
 }
 
 TEST(TelemetryLinux, VolumeSizeOfExistingAndMissingFolders)
@@ -877,5 +879,5 @@ TEST(TelemetryLinux, VolumeSizeOfExistingAndMissingFolders)
     setVolumeFigures(disk, std::nullopt);
     EXPECT_EQ(disk.totalBytes, 0);
     EXPECT_FALSE(disk.usedBytes);
-    EXPECT_EQ(disk.unavailableReason, "Home volume size unavailable.");
+    EXPECT_EQ(test::englishOf(disk.unavailableReason), "Home volume size unavailable.");
 }

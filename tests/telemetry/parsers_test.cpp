@@ -1,6 +1,7 @@
 #include "telemetry/battery_description.h"
 #include "telemetry/linux/cpu_collector.h"
 #include "telemetry/parsers/netstat_pmset_parsers.h"
+#include "tests/support/looked_up_english.h"
 
 #include <QFile>
 
@@ -133,10 +134,11 @@ TEST(TelemetryParsers, BatteryRegistryHealth)
 
 TEST(TelemetryParsers, BatteryFromDescription)
 {
-    EXPECT_EQ(batteryFromDescription(std::nullopt, std::nullopt).unavailableReason, "No battery detected");
+    EXPECT_EQ(test::englishOf(batteryFromDescription(std::nullopt, std::nullopt).unavailableReason),
+              "No battery detected");
     const auto unreadable = batteryFromDescription(QVariant(QStringLiteral("x")), std::nullopt);
     EXPECT_FALSE(unreadable.isAvailable);
-    EXPECT_EQ(unreadable.unavailableReason, "Could not read battery info");
+    EXPECT_EQ(test::englishOf(unreadable.unavailableReason), "Could not read battery info");
 
     QVariantMap d{{"Current Capacity", qint64(80)}, {"Max Capacity", qint64(100)},
                   {"Is Charging", QVariant("yes")}, {"Power Source State", QString("AC Power")},

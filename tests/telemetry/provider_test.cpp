@@ -2,6 +2,7 @@
 #include "tests/support/fake_telemetry_provider.h"
 #include "telemetry/live_telemetry_provider.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/looked_up_english.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,8 @@ TEST(TelemetryProvider, PassReturnsEightDomainsInOrderAndKeepsState)
     ASSERT_TRUE(energy.thermalData);
     EXPECT_EQ(energy.thermalData->sensors.at(0).id, "system_thermal");
     EXPECT_FALSE(std::get<BatteryTelemetry>(first[6]).isAvailable);
-    EXPECT_EQ(std::get<StartupTelemetry>(first[7]).unavailableReason, "No user-accessible startup items found");
+    EXPECT_EQ(test::englishOf(std::get<StartupTelemetry>(first[7]).unavailableReason),
+              "No user-accessible startup items found");
 
     clock.advance(15s);
     t.write("proc/net/dev", "Inter-|\n face |\n  eth0: 1501000 0 0 0 0 0 0 0 500 0 0 0 0 0 0 0\n");
@@ -107,7 +109,7 @@ TEST(TelemetryProvider, UnreadableHomeKeepsPreviousReading)
     const auto second = runPass(provider);
     const auto& failed = std::get<DiskTelemetry>(second.at(0));
     EXPECT_EQ(failed.totalBytes, 0);
-    EXPECT_EQ(failed.unavailableReason, "Home volume size unavailable.");
+    EXPECT_EQ(test::englishOf(failed.unavailableReason), "Home volume size unavailable.");
     EXPECT_EQ(failed.statusKey(), "storage.statusUnknown");
     EXPECT_EQ(failed.previousFreeBytes, free);
     t.mkdir("home");
@@ -138,6 +140,6 @@ TEST(TelemetryProvider, RealMachinePassIsComplete)
     EXPECT_GT(std::get<CPUTelemetry>(pass[2]).coreCount, 0);
     const auto& energy = std::get<EnergyTelemetry>(pass[5]);
     if (!energy.isAvailable) {
-        EXPECT_EQ(energy.detail, "Temperature sensors unavailable.");
+        EXPECT_EQ(energy.detail.english(), "Temperature sensors unavailable.");
     }
 }

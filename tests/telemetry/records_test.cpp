@@ -1,5 +1,6 @@
 #include "core/json_coding.h"
 #include "telemetry/records/snapshot_records.h"
+#include "tests/support/looked_up_english.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,8 @@ TEST(TelemetryRecords, ReportsAndSuggestionsTakeFreshIds)
 
 TEST(TelemetryJson, ProcessUsageRoundTripTakesNewId)
 {
-    ProcessUsage p = makeProcessUsage(42, "proc", 1.5, "MB", QString("why"), ProcessType::helper);
+    ProcessUsage p =
+        makeProcessUsage(42, "proc", 1.5, "MB", LookedUpText::verbatim(QStringLiteral("why")), ProcessType::helper);
     const QJsonObject o = p.toJson();
     EXPECT_EQ(o.value("processType").toString(), "Helper");
     const auto back = ProcessUsage::fromJson(o);
@@ -200,7 +202,7 @@ TEST(TelemetryJson, ProcessUsageRoundTripTakesNewId)
     EXPECT_NE(back->id, p.id);
     EXPECT_EQ(back->pid, 42);
     EXPECT_EQ(back->value, 1.5);
-    EXPECT_EQ(back->unavailableReason, "why");
+    EXPECT_EQ(test::englishOf(back->unavailableReason), "why");
     EXPECT_EQ(back->processType, ProcessType::helper);
 }
 
@@ -266,7 +268,7 @@ TEST(TelemetryJson, NestedPayloadsRoundTripAndNonFiniteRefused)
 {
     EnergyTelemetry e;
     e.isAvailable = true;
-    e.detail = "ok";
+    e.detail = LookedUpText::verbatim(QStringLiteral("ok"));
     e.thermalData = ThermalTelemetry{true,
                                      {ThermalSensor{"hw/temp1", "CPU", 45.5, ThermalSensor::SensorCategory::cpu}},
                                      std::nullopt,
@@ -278,11 +280,13 @@ TEST(TelemetryJson, NestedPayloadsRoundTripAndNonFiniteRefused)
     EXPECT_FALSE(back->thermalData->unavailableReason);
 
     MemoryTelemetry m;
-    m.unavailableReasons.usage = "VM statistics denied or unavailable.";
+    m.unavailableReasons.usage = LookedUpText("telemetry.memory.vmUnavailable");
     m.topProcesses = {usage(2.5)};
     const auto mb = MemoryTelemetry::fromJson(m.toJson());
     ASSERT_TRUE(mb);
-    EXPECT_EQ(mb->unavailableReasons, m.unavailableReasons);
+    // A looked-up reason is kept in English and reads back as that text.
+    EXPECT_EQ(test::englishOf(mb->unavailableReasons.usage), "VM statistics denied or unavailable.");
+    EXPECT_FALSE(mb->unavailableReasons.swapUsed);
     EXPECT_TRUE(MemoryTelemetry{}.toJson().value("unavailableReasons").isObject());
 
     RunningApp app;

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "telemetry/cache/telemetry_cache.h"
 #include "telemetry/snapshots/state_snapshot_capture.h"
+#include "tests/support/looked_up_english.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 
@@ -79,8 +80,8 @@ TEST_F(TelemetryCacheTest, RoundTripSkipsDisk)
     EXPECT_EQ(std::get<MemoryTelemetry>(loaded.at(Domain::memory)).pressureLevel, MemoryPressureLevel::warn);
     EXPECT_EQ(std::get<AppsTelemetry>(loaded.at(Domain::apps)).runningApps[0].launchDate,
               QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), Qt::UTC));  // whole seconds
-    EXPECT_EQ(std::get<BatteryTelemetry>(loaded.at(Domain::battery)).unavailableReason,
-              BatteryTelemetry::unavailable().unavailableReason);
+    EXPECT_EQ(test::englishOf(std::get<BatteryTelemetry>(loaded.at(Domain::battery)).unavailableReason),
+              "No battery detected");
 }
 
 TEST_F(TelemetryCacheTest, EmptyAndDiskOnlyMapsWriteAnEmptyObject)
@@ -178,6 +179,7 @@ TEST(StateSnapshotCaptureTest, PartsFollowTheRefresh)
 }  // namespace tc
 
 #include "telemetry/workspace/desktop_workspace.h"
+#include "tests/support/looked_up_english.h"
 
 #include <QDir>
 

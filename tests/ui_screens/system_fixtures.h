@@ -86,7 +86,7 @@ inline EnergyTelemetry energyWith(std::vector<ThermalSensor> sensors, std::optio
     t.sensors = std::move(sensors);
     t.chipInfo = std::move(chip);
     e.thermalData = t;
-    e.detail = QStringLiteral("Temperatures read from the sensors.");
+    e.detail = LookedUpText::verbatim(QStringLiteral("Temperatures read from the sensors."));
     return e;
 }
 

@@ -42,7 +42,7 @@ EnergyTelemetry energy(std::vector<ThermalSensor> sensors, std::optional<QString
     t.sensors = std::move(sensors);
     t.chipInfo = std::move(chip);
     e.thermalData = t;
-    e.detail = QStringLiteral("detail");
+    e.detail = LookedUpText::verbatim(QStringLiteral("detail"));
     return e;
 }
 

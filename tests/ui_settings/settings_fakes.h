@@ -117,7 +117,7 @@ public:
     void addRule(const FilterRule& rule, std::function<void(RuleSaveResult)> done) override
     {
         if (!installed) {
-            done({RuleSaveResult::Status::notInstalled, QStringLiteral("no rules folder")});
+            done({RuleSaveResult::Status::notInstalled, LookedUpText::verbatim(QStringLiteral("no rules folder"))});
             return;
         }
         rules.push_back(rule);

@@ -1,5 +1,7 @@
 #include "ui/design/controls.h"
 
+#include "core/l10n.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,7 +28,7 @@ DSSwitch::DSSwitch(bool on, std::function<void(bool)> onToggle, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("switch"));
+    setAccessibleName(L10n::string(QStringLiteral("controls.switch")));
 }
 
 void DSSwitch::setOn(bool on)

@@ -782,7 +782,7 @@ int replaceRulesMode(char** argv)
     if (r.ok())
         std::puts("saved");
     else
-        std::printf("failed %s\n", r.message.toUtf8().constData());
+        std::printf("failed %s\n", r.message.english().toUtf8().constData());
     return r.ok() ? 0 : 1;
 }
 

@@ -48,8 +48,9 @@ QString gigabytesTextOfBytes(qint64 bytes) { return gigabytesText(double(bytes) 
 QString machineSummary(const MachineProfile& m)
 {
     QStringList parts{m.chipName, gigabytesTextOfBytes(m.memoryBytes)};
-    if (m.gpuCores) parts << QString::number(*m.gpuCores) + QStringLiteral("-core GPU");
-    parts << gigabytesTextOfBytes(m.diskFreeBytes) + QStringLiteral(" free");
+    if (m.gpuCores) parts << L10n::format(QStringLiteral("compat.machine.gpuSummary"), {L10n::arg(*m.gpuCores)});
+    parts << L10n::format(QStringLiteral("compat.machine.freeSummary"),
+                          {L10n::arg(gigabytesTextOfBytes(m.diskFreeBytes))});
     parts << m.systemDisplayName();
     return parts.join(kDot);
 }
@@ -79,9 +80,10 @@ std::vector<MachineRow> machineRows(const MachineProfile& m)
                           : gpu.name);
         rows.push_back({QStringLiteral("compat.mac.gpu"), names.join(QStringLiteral(", "))});
     }
-    rows.push_back({QStringLiteral("compat.mac.memory"), gigabytesTextOfBytes(m.memoryBytes) + QStringLiteral(" (") +
-                                                             gigabytesTextOfBytes(m.freeMemoryBytes) +
-                                                             QStringLiteral(" free)")});
+    rows.push_back(
+        {QStringLiteral("compat.mac.memory"), L10n::format(QStringLiteral("compat.machine.memoryFree"),
+                                                           {L10n::arg(gigabytesTextOfBytes(m.memoryBytes)),
+                                                            L10n::arg(gigabytesTextOfBytes(m.freeMemoryBytes))})});
     if (m.memoryBandwidthGBs) {
         const auto whole = fmt::truncToInt64(*m.memoryBandwidthGBs);
         rows.push_back({QStringLiteral("compat.mac.bandwidth"),

@@ -103,9 +103,9 @@ ProcessUsageRow makeProcessRow(const ProcessUsage& process, const std::map<qint3
 QString levelBadgeLabel(ResourceLevel level)
 {
     switch (level) {
-    case ResourceLevel::elevated: return QStringLiteral("Elevated");
-    case ResourceLevel::heavy: return QStringLiteral("Heavy");
-    case ResourceLevel::critical: return QStringLiteral("Critical");
+    case ResourceLevel::elevated: return L10n::string(QStringLiteral("apps.level.elevated"));
+    case ResourceLevel::heavy: return L10n::string(QStringLiteral("apps.level.heavy"));
+    case ResourceLevel::critical: return L10n::string(QStringLiteral("apps.level.critical"));
     case ResourceLevel::normal: break;
     }
     return QString();

@@ -184,7 +184,8 @@ PrimaryFocus primaryFocus(const std::vector<DomainReport>& reports)
     const DomainReport* memory = firstReport(reports, Domain::memory);
     if (disk && !disk->metrics.empty()) parts << l10n("nav.storage") + QLatin1Char(' ') + firstMetricValue(disk);
     if (const auto figure = cpuFigureText(cpu)) parts << *figure;
-    if (memory && !memory->metrics.empty()) parts << QStringLiteral("RAM ") + firstMetricValue(memory);
+    if (memory && !memory->metrics.empty())
+        parts << L10n::format(QStringLiteral("dashboard.focus.memory"), {L10n::arg(firstMetricValue(memory))});
     focus.subtitle = parts.isEmpty() ? l10n("dashboard.allGood") : parts.join(QStringLiteral(" · "));
     return focus;
 }

@@ -84,7 +84,7 @@ public:
               std::function<void()> onTap, std::function<void()> onBlock)
     {
         categorySymbol_->setSymbolName(destinationCategorySymbol(d.category));
-        categoryLabel_->setText(destinationCategoryLabel(d.category));
+        categoryLabel_->setText(destinationCategoryShownLabel(d.category));
         processes_->setText(destinationProcessesText(d.processes));
         host_->setText(d.displayHost());
         newBadge_->setVisible(d.isNew);
@@ -217,7 +217,7 @@ void NetworkDestinationsPage::refresh()
         chipSymbol_->setSymbolName(destinationCategorySymbol(dominant->category));
         chipText_->setText(
             L10n::format(QStringLiteral("network.categoryPercent"),
-                         {L10n::arg(dominant->percent), L10n::arg(destinationCategoryLabel(dominant->category))}));
+                         {L10n::arg(dominant->percent), L10n::arg(destinationCategoryShownLabel(dominant->category))}));
     }
     for (auto& [column, header] : headers_) header->fill(column == st.destSortColumn, st.destSortAscending);
 

@@ -1,6 +1,7 @@
 #include "ui/screens/network/network_history_model.h"
 
 #include "core/format.h"
+#include "core/l10n.h"
 #include "network/network_types.h"
 
 #include <QRegularExpression>
@@ -115,8 +116,8 @@ std::vector<BarRow> categoryBars(const std::vector<CategoryStat>& categories)
     std::vector<BarInput> in;
     in.reserve(categories.size());
     for (const CategoryStat& c : categories)
-        in.push_back(
-            {c.category, destinationCategoryLabelOfWord(c.category), c.connections, QString::number(c.connections)});
+        in.push_back({c.category, destinationCategoryShownLabelOfWord(c.category), c.connections,
+                      QString::number(c.connections)});
     return barRows(in);
 }
 
@@ -171,14 +172,16 @@ qint64 onlineCount(const std::vector<DevicePresence>& devices, const QDateTime& 
 
 std::array<QString, 4> reportHeaders(Entity entity)
 {
+    const auto t = [](const char* key) { return L10n::string(QString::fromLatin1(key)); };
     switch (entity) {
     case Entity::apps:
-        return {QStringLiteral("app"), QStringLiteral("▼ in"), QStringLiteral("▲ out"), QStringLiteral("total")};
+        return {t("history.column.app"), t("history.column.in"), t("history.column.out"), t("history.column.total")};
     case Entity::destinations:
-        return {QStringLiteral("host"), QStringLiteral("conn"), QStringLiteral("country"), QStringLiteral("category")};
+        return {t("history.column.host"), t("history.column.connections"), t("history.column.country"),
+                t("history.column.category")};
     case Entity::devices:
-        return {QStringLiteral("name"), QStringLiteral("ip"), QStringLiteral("first seen"),
-                QStringLiteral("last seen")};
+        return {t("history.column.name"), t("history.column.ip"), t("history.column.firstSeen"),
+                t("history.column.lastSeen")};
     }
     return {};
 }
@@ -207,7 +210,7 @@ std::vector<DestinationStat> filteredDests(const std::vector<DestinationStat>& d
 {
     return filtered(dests, search, [&](const DestinationStat& d) {
         return holds(d.host, search) || holds(d.country.value_or(QString()), search) ||
-               holds(destinationCategoryLabelOfWord(d.category), search);
+               holds(destinationCategoryShownLabelOfWord(d.category), search);
     });
 }
 
@@ -235,7 +238,7 @@ std::vector<ReportRow> reportRows(Entity entity, const HistoryArrays& arrays, co
         for (const DestinationStat& d : filteredDests(arrays.dests, search))
             rows.push_back({d.host,
                             {d.host, QString::number(d.connections), d.country.value_or(placeholderDash()),
-                             destinationCategoryLabelOfWord(d.category)}});
+                             destinationCategoryShownLabelOfWord(d.category)}});
         break;
     case Entity::devices:
         for (const DevicePresence& d : filteredDevices(arrays.devices, search))

@@ -259,7 +259,7 @@ void AppDetailSheet::showTimeline()
     }
     noHistory_->hide();
     chartValues_.clear();
-    auto* set = new QBarSet(QStringLiteral("Bytes"));
+    auto* set = new QBarSet(l10n("net.drill.chart.bytes"));
     QStringList hours;
     for (const AppTrafficPoint& point : timeline_) {
         const double value = netsheet::chartValue(point).value_or(0);  // an overflowing sum draws no bar
@@ -286,11 +286,11 @@ void AppDetailSheet::showTimeline()
     chart->setMargins(QMargins(0, 0, 0, 0));
     auto* x = new QBarCategoryAxis;
     x->append(hours);
-    x->setTitleText(QStringLiteral("Hour"));
+    x->setTitleText(l10n("net.drill.chart.hour"));
     x->setLabelsFont(DSFont::small());
     x->setTruncateLabels(false);  // a named hour may use the room of its unnamed neighbours
     auto* y = new QValueAxis;
-    y->setTitleText(QStringLiteral("Bytes"));
+    y->setTitleText(l10n("net.drill.chart.bytes"));
     y->setMin(0);
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setLabelsFont(DSFont::small());

@@ -93,7 +93,7 @@ SortHeaderView* addHeader(QHBoxLayout* row, QWidget* parent, const QString& capt
 inline void showRuleResult(TableTabParts& parts, const RuleSaveResult& result)
 {
     parts.error->setVisible(!result.ok());
-    parts.error->setText(result.message);
+    parts.error->setText(result.message.shown());
 }
 
 }  // namespace tc::network_table_parts

@@ -58,7 +58,7 @@ PermissionDetailSheet::PermissionDetailSheet(const PrivacyPermission& permission
     close->setLayout(closeRow);
     closeRow->addWidget(new DSSymbol(QStringLiteral("xmark.circle.fill"), 18, token(&DSColors::textSecondary), close));
     close->setOnClick([this] { reject(); });
-    close->setAccessibleName(QStringLiteral("Close"));
+    close->setAccessibleName(l10n("privacy.closeSheet"));
     header->addWidget(close, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(new Divider(outer));

@@ -73,7 +73,7 @@ QWidget* PrivacyView::makeHeader(const ScreenEnvironment& env)
     refreshRow->addWidget(
         new DSSymbol(QStringLiteral("arrow.clockwise"), 14, token(&DSColors::textSecondary), refresh));
     refresh->setOnClick([this] { model_->refresh(); });
-    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(l10n("privacy.refresh"));
     top->addWidget(refresh);
     column->addLayout(top);
     column->addWidget(makeText(l10n("privacy.subtitle"), DSFont::body(), token(&DSColors::textSecondary), header));

@@ -468,7 +468,7 @@ void ProcessPickerView::openAppPanel()
 {
     if (dialog_) return;
     dialog_ = new QFileDialog(this, l10n("profiles.selectAppsMessage"), QStringLiteral("/usr/share/applications"),
-                              QStringLiteral("Applications (*.desktop)"));
+                              l10n("profiles.picker.applicationsFilter") + QStringLiteral(" (*.desktop)"));
     dialog_->setObjectName(QStringLiteral("appDialog"));
     dialog_->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog_->setFileMode(QFileDialog::ExistingFiles);

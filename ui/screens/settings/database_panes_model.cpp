@@ -21,8 +21,28 @@ QString databaseTypeText(const std::optional<QString>& type)
     return L10n::format(QStringLiteral("settings.geoDatabase.none"), {});
 }
 
-QString vendorListFilter() { return QStringLiteral("CSV (*.csv);;Text (*.txt);;All files (*)"); }
+namespace {
 
-QString geoDatabaseFilter() { return QStringLiteral("MMDB (*.mmdb);;All files (*)"); }
+// A filter of the file dialog: the shown name with the patterns, which stay as they are.
+QString nameFilter(const QString& name, const char* patterns)
+{
+    return name + QStringLiteral(" (") + QString::fromLatin1(patterns) + u')';
+}
+
+QString allFilesFilter() { return nameFilter(L10n::string(QStringLiteral("settings.fileFilter.allFiles")), "*"); }
+
+}  // namespace
+
+QString vendorListFilter()
+{
+    return nameFilter(QStringLiteral("CSV"), "*.csv") + QStringLiteral(";;") +
+           nameFilter(L10n::string(QStringLiteral("settings.fileFilter.text")), "*.txt") + QStringLiteral(";;") +
+           allFilesFilter();
+}
+
+QString geoDatabaseFilter()
+{
+    return nameFilter(QStringLiteral("MMDB"), "*.mmdb") + QStringLiteral(";;") + allFilesFilter();
+}
 
 }  // namespace tc::database_panes

@@ -254,7 +254,7 @@ void FirewallPane::showSaveResult(const RuleSaveResult& result)
                                     ? QStringLiteral("settings.firewall.notInstalled")
                                     : QStringLiteral("settings.firewall.saveFailed"));
     if (!result.message.isEmpty() && result.status != RuleSaveResult::Status::notInstalled)
-        text += QStringLiteral(" ") + result.message;
+        text += QStringLiteral(" ") + result.message.shown();
     error_->setText(text);
     error_->show();
 }

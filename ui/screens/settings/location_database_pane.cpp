@@ -169,7 +169,7 @@ void LocationDatabasePane::importDatabaseFile(const QString& path)
                 logger->error(LogCategory::network, QStringLiteral("Geo database import failed"), errorInfo(*error));
                 if (self)
                     self->showFailure(L10n::format(QStringLiteral("settings.geoDatabase.importFailed"),
-                                                   {L10n::arg(error->description())}));
+                                                   {L10n::arg(error->shownDescription())}));
                 return;
             }
             if (!self) return;
@@ -184,18 +184,18 @@ void LocationDatabasePane::resetDatabases()
     showFailure(std::nullopt);
     QPointer<LocationDatabasePane> self(this);
     TesmirLogger* logger = &logger_;
-    service_->perform<std::optional<QString>>(
+    service_->perform<std::optional<LookedUpText>>(
         [](GeoIPService& s) { return s.removeImportedDatabases(); },
-        [self, logger](std::optional<QString> failure) {
+        [self, logger](std::optional<LookedUpText> failure) {
             if (failure)
                 logger->error(LogCategory::network, QStringLiteral("Geo database reset failed"),
-                              ErrorInfo{QStringLiteral("FileError"), *failure});
+                              ErrorInfo{QStringLiteral("FileError"), failure->english()});
             if (!self) return;
             // Whatever could be removed is gone and the service reloaded: the rows are read again either way.
             ++self->geoRefresh_;
             if (failure)
                 self->showFailure(
-                    L10n::format(QStringLiteral("settings.geoDatabase.resetFailed"), {L10n::arg(*failure)}));
+                    L10n::format(QStringLiteral("settings.geoDatabase.resetFailed"), {L10n::arg(failure->shown())}));
             self->readService();
         });
 }

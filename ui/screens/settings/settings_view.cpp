@@ -204,8 +204,8 @@ QWidget* SettingsView::makeSidebar()
                                 token(&DSColors::textPrimary), sidebar, 1));
     nameRow->addStretch(1);
     footer->addLayout(nameRow);
-    auto* maker =
-        makeText(QStringLiteral("by Morva Vandel"), DSFont::system(10), token(&DSColors::textSecondary), sidebar, 1);
+    auto* maker = makeText(L10n::string(QStringLiteral("settings.footer.maker")), DSFont::system(10),
+                           token(&DSColors::textSecondary), sidebar, 1);
     maker->setObjectName(QStringLiteral("settingsFooterMaker"));
     auto* makerRow = makeRow(0);
     makerRow->addStretch(1);

@@ -311,12 +311,12 @@ BackgroundServices backgroundServices(const std::optional<std::vector<RunningApp
 QString startupImpactWord(StartupItem::StartupSource source)
 {
     switch (source) {
-    case StartupItem::StartupSource::loginItem: return QStringLiteral("Medium");
-    case StartupItem::StartupSource::launchDaemon: return QStringLiteral("High");
+    case StartupItem::StartupSource::loginItem: return t("performance.startupImpact.medium");
+    case StartupItem::StartupSource::launchDaemon: return t("performance.startupImpact.high");
     case StartupItem::StartupSource::launchAgent:
     case StartupItem::StartupSource::helperTool: break;
     }
-    return QStringLiteral("Low");
+    return t("performance.startupImpact.low");
 }
 
 namespace {

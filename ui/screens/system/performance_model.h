@@ -112,7 +112,7 @@ struct BackgroundServices {
 // Linux has no active application, so every running application counts as not active.
 BackgroundServices backgroundServices(const std::optional<std::vector<RunningApp>>& apps);
 
-QString startupImpactWord(StartupItem::StartupSource source);  // "Medium", "Low", "High"
+QString startupImpactWord(StartupItem::StartupSource source);  // "Medium", "Low", "High" in the interface language
 // Essential: an item of the desktop session itself (its desktop-entry id or unit, or a program of the system's own
 // such as the sound server); else optional for autostart entries and user services, uncommon for the rest.
 ProcessClassification startupItemClassification(const StartupItem& item);

@@ -193,9 +193,9 @@ std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& b
 
 QString healthCondition(qint64 percent)
 {
-    if (percent >= 80) return QStringLiteral("Good");
-    if (percent >= 60) return QStringLiteral("Fair");
-    return QStringLiteral("Service Recommended");
+    if (percent >= 80) return t("battery.condition.good");
+    if (percent >= 60) return t("battery.condition.fair");
+    return t("battery.condition.serviceRecommended");
 }
 
 QString healthDescription(qint64 percent, qint64 cycles)
@@ -250,12 +250,12 @@ QString startupKindText(StartupItem::StartupSource source)
 {
     // What each kind is here: an XDG autostart entry, a systemd user or system service.
     switch (source) {
-    case StartupItem::StartupSource::loginItem: return QStringLiteral("Autostart Entry");
-    case StartupItem::StartupSource::launchAgent: return QStringLiteral("User Service");
-    case StartupItem::StartupSource::launchDaemon: return QStringLiteral("System Service");
+    case StartupItem::StartupSource::loginItem: return t("startup.kind.autostartEntry");
+    case StartupItem::StartupSource::launchAgent: return t("startup.kind.userService");
+    case StartupItem::StartupSource::launchDaemon: return t("startup.kind.systemService");
     case StartupItem::StartupSource::helperTool: break;
     }
-    return QStringLiteral("Helper");
+    return t("startup.kind.helper");
 }
 
 std::vector<StartupRow> startupRows(const StartupTelemetry& startup)
@@ -395,7 +395,7 @@ QString fallbackChipText(const std::optional<EnergyTelemetry>& energy, const QSt
 
 QString fallbackExplanation(const std::optional<EnergyTelemetry>& energy)
 {
-    return energy ? energy->detail : t("system.energy.sensorsUnavailableReason");
+    return energy ? energy->detail.shown() : t("system.energy.sensorsUnavailableReason");
 }
 
 EstimatedThermalTexts estimatedThermalTexts(ThermalLevel level)

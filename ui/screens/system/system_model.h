@@ -65,7 +65,7 @@ std::vector<OverviewCard> overviewCards(const std::optional<BatteryTelemetry>& b
                                         const std::optional<EnergyTelemetry>& energy);
 
 // ---- battery details ----
-QString healthCondition(qint64 percent);  // "Good", "Fair", "Service Recommended"
+QString healthCondition(qint64 percent);  // "Good", "Fair", "Service Recommended" in the interface language
 QString healthDescription(qint64 percent, qint64 cycles);
 QString cycleDescription(qint64 cycles);
 // The charge as a fraction 0...1 of the percentage (absent 0).

@@ -461,7 +461,7 @@ QStringList insightTexts(qint64 refreshCount, const NetworkConnectionData& data)
             const int s = share(double(best->second.size()), double(data.allDestinations.size()));
             if (s >= 40)
                 out << L10n::format(QStringLiteral("network.insight.categoryDominant"),
-                                    {L10n::arg(s), L10n::arg(destinationCategoryLabel(best->first))});
+                                    {L10n::arg(s), L10n::arg(destinationCategoryShownLabel(best->first))});
         }
     }
     // Fallback.
@@ -516,7 +516,7 @@ std::vector<AggregatedDestination> sortedDestinations(const std::vector<Aggregat
     keys.reserve(destinations.size());
     for (const auto& d : destinations) {
         switch (column) {
-        case DestSortColumn::category: keys.push_back(destinationCategoryLabel(d.category)); break;
+        case DestSortColumn::category: keys.push_back(destinationCategoryShownLabel(d.category)); break;
         case DestSortColumn::host: keys.push_back(sortKeyText(d.displayHost(), true)); break;
         default: keys.push_back(d.processes.isEmpty() ? QString() : sortKeyText(d.processes.front(), true)); break;
         }
