@@ -5,34 +5,50 @@
 // filter's activation errors, whose English stays for the log and reports.
 
 #include "cleanup/leftovers/leftover_settings.h"
+#include "compatibility/software_catalog.h"
 #include "core/security/linux_security_checks.h"
+#include "diagnosis/engine/diagnostics_engine.h"
+#include "diagnosis/profiles/user_profile.h"
 #include "monitoring/jobs/job_center.h"
+#include "monitoring/jobs/job_run_detail.h"
+#include "network/firewall/filter_channel.h"
 #include "network/firewall/network_filter_manager.h"
 #include "network/firewall/service_activation.h"
+#include "network/geo/geoip_service.h"
+#include "network/network_types.h"
 #include "platform/defaults.h"
 #include "platform/paths.h"
+#include "telemetry/battery_description.h"
+#include "telemetry/linux/disk_collector.h"
+#include "telemetry/linux/thermal_sensors.h"
 #include "tests/support/collecting_log_sink.h"
 #include "tests/support/fake_rules_writer.h"
 #include "tests/support/interface_language.h"
 #include "tests/support/manual_clock.h"
 #include "tests/support/test_support.h"
 #include "tests/telemetry/fixture_tree.h"
+#include "tests/ui_screens/compatibility_fixtures.h"
 #include "ui/design/style/component_styles.h"
 #include "ui/design/style/security_models.h"
+#include "ui/screens/cleanup/cleanup_model.h"
 #include "ui/screens/common/security_inputs.h"
 #include "ui/screens/compatibility/compatibility_model.h"
-#include "ui/screens/cleanup/cleanup_model.h"
+#include "ui/screens/dashboard/applications_model.h"
+#include "ui/screens/dashboard/dashboard_model.h"
+#include "ui/screens/jobs/jobs_model.h"
 #include "ui/screens/network/model/firewall_status.h"
 #include "ui/screens/network/model/network_model.h"
+#include "ui/screens/network/network_history_model.h"
+#include "ui/screens/settings/database_panes_model.h"
 #include "ui/screens/settings/developer_api_model.h"
 #include "ui/screens/settings/settings_model.h"
 #include "ui/screens/settings/settings_services.h"
-#include "ui/screens/storage/volumes_model.h"
-#include "ui/screens/system/system_model.h"
-#include "ui/screens/jobs/jobs_model.h"
 #include "ui/screens/storage/storage_breakdown_model.h"
 #include "ui/screens/storage/storage_growth_model.h"
 #include "ui/screens/storage/storage_model.h"
+#include "ui/screens/storage/volumes_model.h"
+#include "ui/screens/system/performance_model.h"
+#include "ui/screens/system/system_model.h"
 
 #include <QDir>
 #include <QFile>
@@ -220,6 +236,112 @@ TEST(ShownInTheInterfaceLanguage, CustomFolderChipCoresAndTestFailure)
         {devapi_pane::testFailureText(QStringLiteral("x")), QStringLiteral("Fehlgeschlagen: x")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
+}
+
+// The system screen's battery condition and startup kinds, the dashboard's level badges and focus line, the network
+// history's columns and the traffic chart's axes, the destinations' categories and the system programs' names, the
+// machine summary and the catalogue's notes, the file dialogs' filters and the screens' accessible names, a failed
+// job, a refused firewall rule and a refused location database, and the reasons the telemetry gives for a missing
+// figure: every text below was an English literal once. The log, reports and exports keep their English.
+TEST(ShownInTheInterfaceLanguage, SystemDashboardNetworkCompatibilityAndTelemetryWords)
+{
+    const test::InterfaceLanguage german("de");
+    DomainReport memory;
+    memory.domain = Domain::memory;
+    memory.status = DomainStatus::green;
+    memory.metrics.push_back(
+        Metric{QUuid(), QStringLiteral("x"), QStringLiteral("4.0 GB"), std::nullopt, false, std::nullopt});
+    MachineProfile machine = test::linuxProfile();
+    machine.gpuCores = 8;
+    QString memoryRow;
+    for (const compat::MachineRow& row : compat::machineRows(machine))
+        if (row.labelKey == QLatin1String("compat.mac.memory")) memoryRow = row.value;
+    const auto blender = lookupSoftwareRequirements(QStringLiteral("Blender"));
+    ASSERT_TRUE(blender && blender->notes);
+
+    // The firewall's rules: a rule without a condition, and the filter's refusal with its own reason.
+    const test::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("rules"))));
+    ManualClock clock;
+    test::FolderRulesWriter writer(dir.file(QStringLiteral("rules")));
+    FilterRuleStore store(dir.file(QStringLiteral("rules")), clock, writer);
+    const RuleSaveResult noCondition =
+        store.add(FilterRule::make(FilterRule::Action::block, std::nullopt, std::nullopt, 0));
+    const std::optional<RuleSaveResult> refused =
+        decodeRulesReplaced(R"({"op":"rulesReplaced","ok":false,"error":"too many"})");
+    ASSERT_TRUE(refused);
+    // A location database that is a folder.
+    GeoIPService geo(dir.file(QStringLiteral("geo")), dir.file(QStringLiteral("data")));
+    const std::optional<GeoImportError> notAFile = geo.importDatabase(dir.file(QStringLiteral("rules")));
+    ASSERT_TRUE(notAFile);
+
+    // The telemetry's reasons, as the system screen and the reports on memory, disk and battery show them.
+    ThermalTelemetry noSensors;
+    const EnergyTelemetry energy = energyFromThermal(noSensors);
+    DiskTelemetry disk;
+    setVolumeFigures(disk, std::nullopt);
+    MemoryTelemetry noMemory;
+    noMemory.totalBytes = 8LL << 30;
+    noMemory.unavailableReasons.usage = LookedUpText("telemetry.memory.vmUnavailable");
+    noMemory.unavailableReasons.compressed = noMemory.unavailableReasons.usage;
+    const DiagnosticsEngine engine;
+    const QDateTime now(QDate(2025, 4, 1), QTime(10, 0), Qt::UTC);
+    const DomainReport diskReport = engine.diskReport(disk, TelemetrySnapshot{}, now, UserProfile::general());
+    const DomainReport batteryReport = engine.batteryReport(batteryFromDescription(std::nullopt, std::nullopt), now);
+    ASSERT_FALSE(diskReport.metrics.empty());
+    ASSERT_FALSE(batteryReport.metrics.empty());
+
+    const struct {
+        QString shown;
+        QString expected;
+    } cases[] = {
+        {healthCondition(85), QStringLiteral("Gut")},
+        {healthCondition(65), QStringLiteral("Mittel")},
+        {healthCondition(40), QStringLiteral("Wartung empfohlen")},
+        {startupKindText(StartupItem::StartupSource::loginItem), QStringLiteral("Autostart-Eintrag")},
+        {startupKindText(StartupItem::StartupSource::launchDaemon), QStringLiteral("Systemdienst")},
+        {startupKindText(StartupItem::StartupSource::helperTool), QStringLiteral("Hilfsprogramm")},
+        {startupImpactWord(StartupItem::StartupSource::launchAgent), QStringLiteral("Gering")},
+        {levelBadgeLabel(ResourceLevel::critical), QStringLiteral("Kritisch")},
+        {primaryFocus({memory}).subtitle, QStringLiteral("Arbeitsspeicher 4.0 GB")},
+        {nethistory::reportHeaders(nethistory::Entity::apps)[1], QStringLiteral("▼ empfangen")},
+        {nethistory::reportHeaders(nethistory::Entity::devices)[3], QStringLiteral("zuletzt gesehen")},
+        {destinationCategoryShownLabel(DestinationCategory::apple), QStringLiteral("Distribution & Stores")},
+        {destinationCategoryShownLabelOfWord(QStringLiteral("Analytics")), QStringLiteral("Analyse")},
+        {destinationCategoryShownLabel(DestinationCategory::cdn), QStringLiteral("CDN")},
+        {destinationCategoryLabelOfWord(QStringLiteral("Apple")), QStringLiteral("Distro & stores")},
+        {friendlyProcessName(QStringLiteral("systemd-resolved")), QStringLiteral("DNS-Auflösung")},
+        {friendlyProcessName(QStringLiteral("snapd")), QStringLiteral("Snap Store")},
+        {compat::machineSummary(machine).section(QStringLiteral(" \u00B7 "), 2, 3),
+         QStringLiteral("8-Kern-GPU \u00B7 312 GiB frei")},
+        {memoryRow, QStringLiteral("32 GiB (21 GiB frei)")},
+        {*blender->notes,
+         QStringLiteral("Ansichtsfenster und GPU-Rendering wachsen mit GPU-Kernen und Grafikspeicher.")},
+        {database_panes::vendorListFilter(), QStringLiteral("CSV (*.csv);;Text (*.txt);;Alle Dateien (*)")},
+        {jobs_detail::describeUnknownFailure(),
+         QStringLiteral("Die Aufgabe ist mit einem unbekannten Fehler fehlgeschlagen.")},
+        {noCondition.message.shown(), QStringLiteral("Eine Regel braucht eine Anwendung, einen Host oder einen Port.")},
+        {refused->message.shown(), QStringLiteral("Der Filter hat die Regeln abgelehnt: too many.")},
+        {notAFile->shownDescription(), QStringLiteral("die Datei kann nicht gelesen werden: keine reguläre Datei")},
+        {fallbackExplanation(energy), QStringLiteral("Temperatursensoren sind nicht verfügbar.")},
+        {diskReport.metrics[0].unavailableReason.value_or(QString()),
+         QStringLiteral("Die Größe des Datenträgers mit dem persönlichen Ordner ist nicht verfügbar.")},
+        {batteryReport.metrics[0].unavailableReason.value_or(QString()), QStringLiteral("Kein Akku erkannt")},
+        {engine.memoryReport(noMemory, TelemetrySnapshot{}, now).metrics[0].unavailableReason.value_or(QString()),
+         QStringLiteral("Die Statistik des virtuellen Speichers ist nicht zugänglich oder nicht verfügbar.")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown.toStdString(), c.expected.toStdString());
+
+    // The English forms the log, reports and the developer API keep.
+    EXPECT_EQ(noCondition.message.english(), QStringLiteral("A rule needs an application, a host or a port."));
+    EXPECT_EQ(notAFile->description(), QStringLiteral("the file cannot be read: not a regular file"));
+    EXPECT_EQ(energy.toJson().value(QStringLiteral("detail")).toString(),
+              QStringLiteral("Temperature sensors unavailable."));
+    EXPECT_EQ(lookupSoftwareRequirements(QStringLiteral("Blender"))->name, QStringLiteral("Blender"));
+    for (const SoftwareRequirements& row : softwareCatalog())
+        if (row.name == QLatin1String("Blender"))
+            EXPECT_EQ(row.notes.value_or(QString()),
+                      QStringLiteral("The viewport and GPU rendering scale with GPU cores and memory."));
 }
 
 // A machine with AppArmor enforcing 3 of its 12 profiles, the home folder on a plain disk beside an encrypted system,
