@@ -1,5 +1,8 @@
 #include "core/format.h"
 
+#include "core/l10n.h"
+#include "core/language_manager.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -142,7 +145,17 @@ QDateTime fromReferenceSeconds(double seconds)
 
 QString uuidString(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
 
-QString byteCount(qint64 bytes, ByteStyle style, unsigned units)
+namespace {
+
+// A count of bytes in words: "%lld bytes", "%lld byte" for one.
+QString bytesInWords(qint64 bytes, bool english)
+{
+    const QString key = QStringLiteral("format.byteCount");
+    const L10n::Args args{L10n::arg(bytes)};
+    return english ? L10n::englishFormat(LanguageManager::shared(), key, args) : L10n::format(key, args);
+}
+
+QString byteCountIn(qint64 bytes, ByteStyle style, unsigned units, bool english)
 {
     units &= kAllUnits;
     if (units == 0) units = kAllUnits;
@@ -161,7 +174,7 @@ QString byteCount(qint64 bytes, ByteStyle style, unsigned units)
     }
 
     // Nothing is nothing in any unit.
-    if (bytes == 0) return QStringLiteral("0 bytes");
+    if (bytes == 0) return bytesInWords(0, english);
 
     const bool negative = bytes < 0;
     // The magnitude as a double: exact enough for display, and safe for the most negative qint64.
@@ -186,10 +199,19 @@ QString byteCount(qint64 bytes, ByteStyle style, unsigned units)
     }
 
     const ByteUnitInfo* unit = allowed[chosen].info;
-    QString label = QLatin1String(unit->label);
-    if (unit->mask == kUnitBytes && number == QLatin1String("1")) label = QStringLiteral("byte");
+    // Whole bytes: the count itself, in words.
+    if (unit->mask == kUnitBytes) return bytesInWords(bytes, english);
     return (negative && number != QLatin1String("0") ? QStringLiteral("-") : QString()) + number + QLatin1Char(' ') +
-           label;
+           QLatin1String(unit->label);
+}
+
+}  // namespace
+
+QString byteCount(qint64 bytes, ByteStyle style, unsigned units) { return byteCountIn(bytes, style, units, false); }
+
+QString englishByteCount(qint64 bytes, ByteStyle style, unsigned units)
+{
+    return byteCountIn(bytes, style, units, true);
 }
 
 std::optional<qint64> truncToInt64(double v)

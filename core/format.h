@@ -62,7 +62,11 @@ constexpr unsigned kAllUnits = 0x7Fu;
 // Zero reads "0 bytes" whatever the allowed units.
 // Negative counts read with a leading "-". A mask with no known unit counts as kAllUnits.
 // No thousands separators; "." is the decimal separator.
+// The word "bytes" ("byte" for one) is in the interface language, as the screen shows it; the unit symbols are the
+// same in every language.
 QString byteCount(qint64 bytes, ByteStyle style = ByteStyle::file, unsigned units = kAllUnits);
+// byteCount() with the word in English, as the log keeps it.
+QString englishByteCount(qint64 bytes, ByteStyle style = ByteStyle::file, unsigned units = kAllUnits);
 
 // Whole part of v (toward zero) as a signed 64-bit integer; none for NaN, infinities and values
 // whose whole part does not fit in qint64.

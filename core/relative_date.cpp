@@ -1,6 +1,7 @@
 #include "core/relative_date.h"
 
 #include "core/l10n.h"
+#include "core/language_manager.h"
 
 #include <array>
 #include <cstdlib>
@@ -44,13 +45,26 @@ QString relativeDateTime(const QDateTime& date, const QDateTime& now, RelativeSt
     return {};
 }
 
-QString scanAgeText(const QDateTime& date, const QDateTime& now)
+namespace {
+
+QString scanAgeIn(const QDateTime& date, const QDateTime& now, bool english)
 {
+    const auto text = [english](const char* key, std::optional<qint64> count) {
+        const QString k = QString::fromLatin1(key);
+        const L10n::Args args = count ? L10n::Args{L10n::arg(*count)} : L10n::Args{};
+        return english ? L10n::englishFormat(LanguageManager::shared(), k, args) : L10n::format(k, args);
+    };
     const double x = static_cast<double>(date.msecsTo(now)) / 1000.0;
-    if (x < 60) return QStringLiteral("just now");
-    if (x < 3600) return QString::number(static_cast<qint64>(x / 60)) + QStringLiteral("m ago");
-    if (x < 86400) return QString::number(static_cast<qint64>(x / 3600)) + QStringLiteral("h ago");
-    return QString::number(static_cast<qint64>(x / 86400)) + QStringLiteral("d ago");
+    if (x < 60) return text("relativeDate.scanAge.justNow", std::nullopt);
+    if (x < 3600) return text("relativeDate.scanAge.minutes", static_cast<qint64>(x / 60));
+    if (x < 86400) return text("relativeDate.scanAge.hours", static_cast<qint64>(x / 3600));
+    return text("relativeDate.scanAge.days", static_cast<qint64>(x / 86400));
 }
+
+}  // namespace
+
+QString scanAgeText(const QDateTime& date, const QDateTime& now) { return scanAgeIn(date, now, false); }
+
+QString englishScanAgeText(const QDateTime& date, const QDateTime& now) { return scanAgeIn(date, now, true); }
 
 }  // namespace tc::fmt

@@ -15,8 +15,10 @@ enum class RelativeStyle { full, abbreviated };
 // future ones "in <n> <unit>", singular for 1. A distance under one second reads "now". An invalid date gives "".
 QString relativeDateTime(const QDateTime& date, const QDateTime& now, RelativeStyle style = RelativeStyle::full);
 
-// The age of a last scan, in fixed English: "just now" under 60 s (a date in the future included), else the
+// The age of a last scan, in the interface language: "just now" under 60 s (a date in the future included), else the
 // whole number of minutes followed by "m ago", of hours ("h ago") under 86400 s, or of days ("d ago").
 QString scanAgeText(const QDateTime& date, const QDateTime& now);
+// scanAgeText() in English, as the log keeps it.
+QString englishScanAgeText(const QDateTime& date, const QDateTime& now);
 
 }  // namespace tc::fmt

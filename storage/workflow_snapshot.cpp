@@ -74,6 +74,11 @@ std::optional<WorkflowSnapshotData> WorkflowSnapshotData::fromJson(const QJsonOb
 
 QString WorkflowSnapshot::ageDescription(const QDateTime& now) const { return fmt::scanAgeText(timestamp, now); }
 
+QString WorkflowSnapshot::englishAgeDescription(const QDateTime& now) const
+{
+    return fmt::englishScanAgeText(timestamp, now);
+}
+
 QJsonObject WorkflowSnapshot::toJson() const { return json::encodeFields(*this, kWorkflowSnapshotFields); }
 
 std::optional<WorkflowSnapshot> WorkflowSnapshot::fromJson(const QJsonObject& object)

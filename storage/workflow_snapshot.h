@@ -88,6 +88,7 @@ struct WorkflowSnapshot {
     // "just now" under 60 s (and for a future timestamp), else "<n>m ago", "<n>h ago" or "<n>d ago" with the
     // whole number of minutes, hours or days from timestamp to now.
     QString ageDescription(const QDateTime& now) const;
+    QString englishAgeDescription(const QDateTime& now) const;  // as the log keeps it
 
     QJsonObject toJson() const;
     static std::optional<WorkflowSnapshot> fromJson(const QJsonObject& object);

@@ -657,7 +657,7 @@ DuplicateScanResult DuplicateFinder::findDuplicates(DuplicateScanMode mode, cons
     logger_.info(LogCategory::scan, QStringLiteral("Duplicate scan completed"),
                  LogMetadata{{QStringLiteral("duration"), QString::asprintf("%.2f", result.duration)},
                              {QStringLiteral("groupCount"), QString::number(groups.size())},
-                             {QStringLiteral("potentialSavings"), fmt::byteCount(result.potentialSavings)}});
+                             {QStringLiteral("potentialSavings"), fmt::englishByteCount(result.potentialSavings)}});
     result.groups = std::move(groups);
     result.filesScanned = total;
     result.filesSkipped = filesSkipped;

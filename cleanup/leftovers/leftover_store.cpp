@@ -169,7 +169,7 @@ void LeftoverStore::scanApplied()
                       LogMetadata{{QStringLiteral("safeToRemove"), QString::number(safe.size())},
                                   {QStringLiteral("needsReview"),
                                    QString::number(result.needsReviewGroups(env_.clock->now()).size())},
-                                  {QStringLiteral("cleanableSize"), fmt::byteCount(result.cleanableSize())}});
+                                  {QStringLiteral("cleanableSize"), fmt::englishByteCount(result.cleanableSize())}});
 }
 
 // ---- derived values

@@ -471,7 +471,7 @@ OrphanScanResult OrphanScanner::scanCore(LeftoverScanMode mode, const Progress& 
              LogMetadata{{QStringLiteral("duration"), QString::asprintf("%.2f", duration)},
                          {QStringLiteral("totalItems"), QString::number(all.size())},
                          {QStringLiteral("orphanCount"), QString::number(orphanCount)},
-                         {QStringLiteral("totalSize"), fmt::byteCount(result.totalSize)}});
+                         {QStringLiteral("totalSize"), fmt::englishByteCount(result.totalSize)}});
     result.allLeftovers = std::move(all);
     result.scanDate = QDateTime::currentDateTimeUtc();
     result.installedAppCount = installed.bundleIds.size();

@@ -134,7 +134,7 @@ void DashboardStore::finishStartUp(StartupData data)
         applyCachedSnapshot(snapshot, data.volume);
         TesmirLogger::shared().info(
             LogCategory::disk, QStringLiteral("Loaded cached snapshot"),
-            LogMetadata{{QStringLiteral("age"), snapshot.ageDescription(services_.clock->now())},
+            LogMetadata{{QStringLiteral("age"), snapshot.englishAgeDescription(services_.clock->now())},
                         {QStringLiteral("workflowCount"), QString::number(snapshot.workflows.size())}});
     }
     changeScanState([&] { scanState_ = StorageScanState::idle(lastSnapshot_.has_value()); });

@@ -262,7 +262,7 @@ TEST(NamesOfAnotherSystem, APlantedRowIsFound)
         const char* file;
         const char* anchor;  // the planted row goes after the first line holding this
     } tables[] = {
-        {"network/network_types.cpp", "static const std::pair<const char*, const char*> names[] = {"},
+        {"network/network_types.cpp", "static const Known names[] = {"},
         {"telemetry/running_application.cpp", "constexpr const char* kSystemNames[] = {"},
         {"compatibility/software_catalog.cpp", "{\"DaVinci Resolve\""},
     };

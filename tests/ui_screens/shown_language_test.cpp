@@ -6,6 +6,8 @@
 
 #include "cleanup/leftovers/leftover_settings.h"
 #include "compatibility/software_catalog.h"
+#include "core/format.h"
+#include "core/relative_date.h"
 #include "core/security/linux_security_checks.h"
 #include "diagnosis/engine/diagnostics_engine.h"
 #include "diagnosis/profiles/user_profile.h"
@@ -241,8 +243,9 @@ TEST(ShownInTheInterfaceLanguage, CustomFolderChipCoresAndTestFailure)
 // The system screen's battery condition and startup kinds, the dashboard's level badges and focus line, the network
 // history's columns and the traffic chart's axes, the destinations' categories and the system programs' names, the
 // machine summary and the catalogue's notes, the file dialogs' filters and the screens' accessible names, a failed
-// job, a refused firewall rule and a refused location database, and the reasons the telemetry gives for a missing
-// figure: every text below was an English literal once. The log, reports and exports keep their English.
+// job, a refused firewall rule and a refused location database, the reasons the telemetry gives for a missing
+// figure, a count of bytes and a last scan's age: every text below was an English literal once. The log, reports
+// and exports keep their English.
 TEST(ShownInTheInterfaceLanguage, SystemDashboardNetworkCompatibilityAndTelemetryWords)
 {
     const test::InterfaceLanguage german("de");
@@ -329,12 +332,19 @@ TEST(ShownInTheInterfaceLanguage, SystemDashboardNetworkCompatibilityAndTelemetr
         {batteryReport.metrics[0].unavailableReason.value_or(QString()), QStringLiteral("Kein Akku erkannt")},
         {engine.memoryReport(noMemory, TelemetrySnapshot{}, now).metrics[0].unavailableReason.value_or(QString()),
          QStringLiteral("Die Statistik des virtuellen Speichers ist nicht zugänglich oder nicht verfügbar.")},
+        {fmt::byteCount(0), QStringLiteral("0 Bytes")},
+        {fmt::byteCount(1), QStringLiteral("1 Byte")},
+        {fmt::byteCount(2048), QStringLiteral("2 KB")},
+        {fmt::scanAgeText(now.addSecs(-30), now), QStringLiteral("gerade eben")},
+        {fmt::scanAgeText(now.addSecs(-7200), now), QStringLiteral("vor 2 Std.")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown.toStdString(), c.expected.toStdString());
 
     // The English forms the log, reports and the developer API keep.
     EXPECT_EQ(noCondition.message.english(), QStringLiteral("A rule needs an application, a host or a port."));
     EXPECT_EQ(notAFile->description(), QStringLiteral("the file cannot be read: not a regular file"));
+    EXPECT_EQ(fmt::englishByteCount(512), QStringLiteral("512 bytes"));
+    EXPECT_EQ(fmt::englishScanAgeText(now.addSecs(-120), now), QStringLiteral("2m ago"));
     EXPECT_EQ(energy.toJson().value(QStringLiteral("detail")).toString(),
               QStringLiteral("Temperature sensors unavailable."));
     EXPECT_EQ(lookupSoftwareRequirements(QStringLiteral("Blender"))->name, QStringLiteral("Blender"));
