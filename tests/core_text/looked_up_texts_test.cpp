@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <utility>
 
 namespace {
 
 // A literal as it starts: a quoted text or one of Qt's wrappers around one.
-const QString kLiteral = QStringLiteral(R"((?:QStringLiteral\(|QString::fromUtf8\(|QString::fromLatin1\(|QLatin1String\(|"))");
+const QString kLiteral =
+    QStringLiteral(R"((?:QStringLiteral\(|QString::fromUtf8\(|QString::fromLatin1\(|QLatin1String\(|"))");
 
 struct Sink {
     const char* name;
@@ -37,13 +37,14 @@ const std::vector<Sink>& sinks()
          QRegularExpression(QStringLiteral(R"((?:beginExternalJob|refuseStart|runTrashJob|run(?:Receipt|Bool|String|)"
                                            R"(DiskUsage|DuplicateScan|GrowthScan)Job(?:<[^>(]*>)?|\brun<[^>(]*>)\(\s*)"
                                            R"((?:JobKind::\w+|jobs|[\w>.-]+)\s*,\s*)") +
-                           kLiteral)},
+                            kLiteral)},
         {"a job's status line",
          QRegularExpression(QStringLiteral(R"((?:\.report|\bprogress)\([^;{}]*?,\s*)") + kLiteral)},
         {"a pre-flight warning", QRegularExpression(QStringLiteral(R"(\bwarnings\s*<<\s*)") + kLiteral)},
         {"a title or a reason",
-         QRegularExpression(QStringLiteral(R"(\b(?:actionTitle|reason|firstReason|folderProblem|busyError|jobTitle)\s*=\s*)") +
-                            kLiteral)},
+         QRegularExpression(
+             QStringLiteral(R"(\b(?:actionTitle|reason|firstReason|folderProblem|busyError|jobTitle)\s*=\s*)") +
+             kLiteral)},
         {"a verbatim text", QRegularExpression(QStringLiteral(R"(\bLookedUpText::verbatim\(\s*)") + kLiteral)},
         {"an English sentence of the Trash",
          QRegularExpression(
@@ -53,16 +54,9 @@ const std::vector<Sink>& sinks()
 }
 
 // Where such a text stays on purpose: the file, the sink, a piece of what matched, and why.
-struct Allowed {
-    const char* file;
-    const char* sink;
-    const char* text;
-    const char* reason;
-};
-
-const std::vector<Allowed>& allowed()
+const std::vector<tc::test::AllowedText>& allowed()
 {
-    static const std::vector<Allowed> all{
+    static const std::vector<tc::test::AllowedText> all{
         {"platform/trash.cpp", "an English sentence of the Trash", "trashRefusalText(",
          "the English sentences themselves, for the log and the developer API"},
         {"platform/trash.h", "an English sentence of the Trash", "trashRefusalText(", "their declaration"},
@@ -87,51 +81,28 @@ const std::vector<Allowed>& allowed()
     return all;
 }
 
-// The text with every line's comment blanked (lines kept, so offsets still give line numbers).
-QString withoutComments(const QString& source)
-{
-    QStringList lines = source.split(u'\n');
-    for (QString& line : lines) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1String("//")) || trimmed.startsWith(QLatin1String("*")) ||
-            trimmed.startsWith(QLatin1String("/*")) || trimmed.startsWith(QLatin1String("#include")))
-            line.clear();
-        else
-            line = tc::test::withoutLineComment(line);
-    }
-    return lines.join(u'\n');
-}
-
 }  // namespace
 
 TEST(LookedUpTexts, NoLiteralReachesAJobAWarningOrAReason)
 {
-    std::map<std::pair<QString, QString>, bool> used;
-    for (const Allowed& a : allowed()) used[{QString::fromLatin1(a.file), QString::fromLatin1(a.text)}] = false;
+    tc::test::AllowList allowList(allowed());
     const int scanned = tc::test::forEachProgramSource([&](const QString& relative, const QString& source) {
-        const QString code = withoutComments(source);
+        const QString code = tc::test::withoutComments(source);
         for (const Sink& sink : sinks()) {
             for (auto it = sink.pattern.globalMatch(code); it.hasNext();) {
                 const QRegularExpressionMatch m = it.next();
                 const QString context = code.mid(m.capturedStart(), m.capturedLength() + 60);
-                bool fine = false;
-                for (const Allowed& a : allowed()) {
-                    if (relative == QLatin1String(a.file) && QLatin1String(a.sink) == QLatin1String(sink.name) &&
-                        context.contains(QLatin1String(a.text))) {
-                        used[{relative, QString::fromLatin1(a.text)}] = true;
-                        fine = true;
-                    }
-                }
                 const int line = int(code.left(m.capturedStart()).count(u'\n')) + 1;
-                EXPECT_TRUE(fine) << relative.toStdString() << ':' << line << ": " << sink.name
-                                  << " written in the code: " << context.simplified().toStdString();
+                EXPECT_TRUE(allowList.allows(relative, sink.name, context))
+                    << relative.toStdString() << ':' << line << ": " << sink.name
+                    << " written in the code: " << context.simplified().toStdString();
             }
         }
     });
     EXPECT_GT(scanned, 100);
-    for (const auto& [entry, seen] : used)
-        EXPECT_TRUE(seen) << entry.first.toStdString() << " \"" << entry.second.toStdString()
-                          << "\" no longer needs its place on the list";
+    for (const auto& [file, text] : allowList.unused())
+        ADD_FAILURE() << file.toStdString() << " \"" << text.toStdString()
+                      << "\" no longer needs its place on the list";
 }
 
 // The scan itself: each kind of place is seen through the forms the code writes it in, and a looked-up text passes.
@@ -158,7 +129,7 @@ TEST(LookedUpTexts, TheScanSeesEachKindOfPlace)
         {"f.technicalNote = LookedUpText(\"security.note.secureBoot.off\");", false},
     };
     for (const auto& c : cases) {
-        const QString code = withoutComments(QString::fromUtf8(c.code));
+        const QString code = tc::test::withoutComments(QString::fromUtf8(c.code));
         bool flagged = false;
         for (const Sink& sink : sinks()) flagged = flagged || sink.pattern.match(code).hasMatch();
         EXPECT_EQ(flagged, c.flagged) << c.code;

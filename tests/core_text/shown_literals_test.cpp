@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <utility>
 
 // Its own namespace: the test programs are compiled in batches, where the file-local names of the other scans are seen.
@@ -72,16 +71,9 @@ const std::vector<Sink>& sinks()
 }
 
 // Where such a literal stays on purpose: the file, the sink, a piece of the literal, and why.
-struct Allowed {
-    const char* file;
-    const char* sink;
-    const char* text;
-    const char* reason;
-};
-
-const std::vector<Allowed>& allowed()
+const std::vector<tc::test::AllowedText>& allowed()
 {
-    static const std::vector<Allowed> all{
+    static const std::vector<tc::test::AllowedText> all{
         {"ui/design/style/tokens.cpp", "a word a text function returns", "Inter", "a font's name"},
         {"ui/design/style/tokens.cpp", "a word a text function returns", "DejaVu Sans Mono", "a font's name"},
         {"ui/screens/privacy/privacy_model.cpp", "a word a text function returns", "Privacy",
@@ -113,21 +105,6 @@ bool namesAFilter(const QString& literal)
     return named.match(literal).hasMatch();
 }
 
-// The text with every line's comment blanked (lines kept, so offsets still give line numbers).
-QString withoutComments(const QString& source)
-{
-    QStringList lines = source.split(u'\n');
-    for (QString& line : lines) {
-        const QString trimmed = line.trimmed();
-        if (trimmed.startsWith(QLatin1String("//")) || trimmed.startsWith(QLatin1String("*")) ||
-            trimmed.startsWith(QLatin1String("/*")) || trimmed.startsWith(QLatin1String("#include")))
-            line.clear();
-        else
-            line = tc::test::withoutLineComment(line);
-    }
-    return lines.join(u'\n');
-}
-
 // Each prose literal the sink finds in `code`: its line and its text.
 std::vector<std::pair<int, QString>> findings(const Sink& sink, const QString& code)
 {
@@ -154,31 +131,21 @@ namespace scan = shown_literals_scan;
 
 TEST(ShownLiterals, NoProseIsWrittenWhereTheScreenShowsIt)
 {
-    std::map<std::pair<QString, QString>, bool> used;
-    for (const scan::Allowed& a : scan::allowed())
-        used[{QString::fromLatin1(a.file), QString::fromLatin1(a.text)}] = false;
+    tc::test::AllowList allowList(scan::allowed());
     const int scanned = tc::test::forEachProgramSource([&](const QString& relative, const QString& source) {
-        const QString code = scan::withoutComments(source);
+        const QString code = tc::test::withoutComments(source);
         for (const scan::Sink& sink : scan::sinks()) {
             if (!scan::inFolders(relative, sink.folders)) continue;
-            for (const auto& [line, literal] : scan::findings(sink, code)) {
-                bool fine = false;
-                for (const scan::Allowed& a : scan::allowed()) {
-                    if (relative == QLatin1String(a.file) && QLatin1String(a.sink) == QLatin1String(sink.name) &&
-                        literal.contains(QLatin1String(a.text))) {
-                        used[{relative, QString::fromLatin1(a.text)}] = true;
-                        fine = true;
-                    }
-                }
-                EXPECT_TRUE(fine) << relative.toStdString() << ':' << line << ": " << sink.name
-                                  << " written in the code: \"" << literal.toStdString() << '"';
-            }
+            for (const auto& [line, literal] : scan::findings(sink, code))
+                EXPECT_TRUE(allowList.allows(relative, sink.name, literal))
+                    << relative.toStdString() << ':' << line << ": " << sink.name << " written in the code: \""
+                    << literal.toStdString() << '"';
         }
     });
     EXPECT_GT(scanned, 100);
-    for (const auto& [entry, seen] : used)
-        EXPECT_TRUE(seen) << entry.first.toStdString() << " \"" << entry.second.toStdString()
-                          << "\" no longer needs its place on the list";
+    for (const auto& [file, text] : allowList.unused())
+        ADD_FAILURE() << file.toStdString() << " \"" << text.toStdString()
+                      << "\" no longer needs its place on the list";
 }
 
 // The scan itself: each kind of place is seen in the forms the code writes it in; a looked-up text, a name, a
@@ -222,7 +189,7 @@ TEST(ShownLiterals, TheScanSeesEachKindOfPlace)
         {"    case Kind::x: return QStringLiteral(\"Not Found\");", "devapi", false},
     };
     for (const auto& c : cases) {
-        const QString code = scan::withoutComments(QString::fromUtf8(c.code));
+        const QString code = tc::test::withoutComments(QString::fromUtf8(c.code));
         const QString file = QString::fromLatin1(c.folder) + QStringLiteral("/planted.cpp");
         bool flagged = false;
         for (const scan::Sink& sink : scan::sinks())

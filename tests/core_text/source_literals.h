@@ -10,6 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace tc::test {
 
@@ -79,5 +82,64 @@ inline int forEachProgramSource(const std::function<void(const QString&, const Q
     }
     return count;
 }
+
+// A source's text with every line's comment blanked (lines kept, so offsets still give line numbers).
+inline QString withoutComments(const QString& source)
+{
+    QStringList lines = source.split(u'\n');
+    for (QString& line : lines) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("//")) || trimmed.startsWith(QLatin1String("*")) ||
+            trimmed.startsWith(QLatin1String("/*")) || trimmed.startsWith(QLatin1String("#include")))
+            line.clear();
+        else
+            line = withoutLineComment(line);
+    }
+    return lines.join(u'\n');
+}
+
+// Where a text a scan finds stays on purpose: the file, the scan's name for the place, a piece of the text, and why.
+struct AllowedText {
+    const char* file;
+    const char* sink;
+    const char* text;
+    const char* reason;
+};
+
+// An allow list that remembers which of its entries a scan used, so an entry no longer needed can be reported.
+class AllowList {
+public:
+    explicit AllowList(const std::vector<AllowedText>& entries) : entries_(entries)
+    {
+        for (const AllowedText& a : entries_) used_[{QString::fromLatin1(a.file), QString::fromLatin1(a.text)}] = false;
+    }
+
+    // Whether an entry allows `found` (what the scan found, which holds the entry's piece) at `sink` in `file`.
+    bool allows(const QString& file, const char* sink, const QString& found)
+    {
+        bool fine = false;
+        for (const AllowedText& a : entries_) {
+            if (file == QLatin1String(a.file) && QLatin1String(a.sink) == QLatin1String(sink) &&
+                found.contains(QLatin1String(a.text))) {
+                used_[{file, QString::fromLatin1(a.text)}] = true;
+                fine = true;
+            }
+        }
+        return fine;
+    }
+
+    // The entries (file and piece) that allowed nothing.
+    std::vector<std::pair<QString, QString>> unused() const
+    {
+        std::vector<std::pair<QString, QString>> out;
+        for (const auto& [entry, seen] : used_)
+            if (!seen) out.push_back(entry);
+        return out;
+    }
+
+private:
+    const std::vector<AllowedText>& entries_;
+    std::map<std::pair<QString, QString>, bool> used_;
+};
 
 }  // namespace tc::test
