@@ -93,7 +93,8 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
         {itemJobTitle(item), QStringLiteral("a wird entfernt")},
         {itemReceipt(item, true, now).actionTitle, QStringLiteral("a entfernt")},
         {trashAttempt(item, kept).reason.value_or(QString()),
-         QStringLiteral("Unterhalb des Objekts ist etwas eingehängt: Es bleibt mit allen seinen Dateien an seinem Ort")},
+         QStringLiteral(
+             "Unterhalb des Objekts ist etwas eingehängt: Es bleibt mit allen seinen Dateien an seinem Ort")},
         {growthStatusLabel(WorkflowGrowthStatus::fasterThanBaseline), QStringLiteral("Wächst schneller als üblich")},
         {growth::trashTitle(file), QStringLiteral("„big.mov“ in den Papierkorb verschieben?")},
         {cleanup_screens::locationInfo(LeftoverLocationType::preferences).label, QStringLiteral("Einstellungen")},
@@ -115,8 +116,9 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
         {firewallStatusLine(FirewallStatus{FirewallStatus::Kind::error, QStringLiteral("x")}).text,
          QStringLiteral("Fehler: x")},
         {firewallInteractiveLine(QStringLiteral("x")),
-         QStringLiteral("Der Filter fragt diese Anwendung nicht nach neuen Verbindungen: x. Schalten Sie den interaktiven "
-                        "Modus aus und wieder ein, um erneut nach Ihrem Passwort gefragt zu werden.")},
+         QStringLiteral(
+             "Der Filter fragt diese Anwendung nicht nach neuen Verbindungen: x. Schalten Sie den interaktiven "
+             "Modus aus und wieder ein, um erneut nach Ihrem Passwort gefragt zu werden.")},
         {firewallInteractiveLine(QString()), QString()},
         {devapi_pane::statusLine(std::nullopt, false, false, QString()).text, QStringLiteral("Angehalten")},
         {devapi_pane::statusLine(std::nullopt, true, true, QStringLiteral("http://127.0.0.1:1")).text,
@@ -128,8 +130,7 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
          QStringLiteral("Nur wenige Daten verfügbar")},
         {cleanup_screens::filterLabel(MinimumSizeFilter::none), QStringLiteral("Alle")},
         {cleanup_screens::filterLabel(RecencyFilter::days30), QStringLiteral(">30 Tage")},
-        {recentLeftovers.statusSummary(),
-         QStringLiteral("Ausgeschlossene Präfixe: +1, Alter der Daten: >30 Tage")},
+        {recentLeftovers.statusSummary(), QStringLiteral("Ausgeschlossene Präfixe: +1, Alter der Daten: >30 Tage")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
 
@@ -231,7 +232,8 @@ TEST(ShownInTheInterfaceLanguage, CustomFolderChipCoresAndTestFailure)
     } cases[] = {
         {explanationText(customFolder), QStringLiteral("Eigener Ordner")},
         {explanationText(customWithNotes), QStringLiteral("my notes")},
-        {fallbackChipText(energy, QStringLiteral("x")), QStringLiteral("Intel Core (aus dem thermischen Zustand geschätzt)")},
+        {fallbackChipText(energy, QStringLiteral("x")),
+         QStringLiteral("Intel Core (aus dem thermischen Zustand geschätzt)")},
         {fallbackChipText(measured, QStringLiteral("x")), QStringLiteral("Intel Core")},
         {cores, QStringLiteral("8P + 4E (insgesamt 12)")},
         {gpu, QStringLiteral("10 Kerne")},
@@ -354,6 +356,20 @@ TEST(ShownInTheInterfaceLanguage, SystemDashboardNetworkCompatibilityAndTelemetr
                       QStringLiteral("The viewport and GPU rendering scale with GPU cores and memory."));
 }
 
+namespace {
+
+// ufw enabled and nftables rules loaded at start-up in a fixture tree; the firewall reader's sources for it.
+HostFirewallReader::Sources ufwAndStartupRules(const test::FixtureTree& tree)
+{
+    tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
+    tree.symlink("etc/systemd/system/sysinit.target.wants/nftables.service", "/lib/systemd/system/nftables.service");
+    HostFirewallReader::Sources files;
+    files.root = tree.path();
+    return files;
+}
+
+}  // namespace
+
 // A machine with AppArmor enforcing 3 of its 12 profiles, the home folder on a plain disk beside an encrypted system,
 // no malware scanner, ufw enabled and nftables rules loaded at start-up, started without UEFI: the system screen's
 // security details and the network screen's firewall card read German; the log and reports keep their English.
@@ -373,10 +389,7 @@ TEST(ShownInTheInterfaceLanguage, SecurityDetailsAndTheFirewallCard)
     tree.symlink("sys/dev/block/254:17", tree.path("sys/devices/pci0000:00/block/vdb/vdb1"));
     tree.write("proc/self/mountinfo", "27 1 253:0 / / rw - ext4 /dev/dm-0 rw\n"
                                       "28 27 254:17 / /home rw - ext4 /dev/vdb1 rw\n");
-    tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
-    tree.symlink("etc/systemd/system/sysinit.target.wants/nftables.service", "/lib/systemd/system/nftables.service");
-    HostFirewallReader::Sources files;
-    files.root = tree.path();
+    const HostFirewallReader::Sources files = ufwAndStartupRules(tree);
     const ManualClock clock(QDateTime(QDate(2025, 4, 1), QTime(10, 0), Qt::UTC));
     const LinuxSecurityChecks checks(clock, tree.path(), QStringLiteral("/home/ann"), HostFirewallReader(files));
     const SecurityStatus status = checks.checkAll();
@@ -433,10 +446,7 @@ TEST(ShownInTheInterfaceLanguage, TheFirewallsInForceAreListedWithTheLanguagesCo
 {
     const test::InterfaceLanguage japanese("ja");
     const test::FixtureTree tree;
-    tree.write("etc/ufw/ufw.conf", "ENABLED=yes\n");
-    tree.symlink("etc/systemd/system/sysinit.target.wants/nftables.service", "/lib/systemd/system/nftables.service");
-    HostFirewallReader::Sources files;
-    files.root = tree.path();
+    const HostFirewallReader::Sources files = ufwAndStartupRules(tree);
     const ManualClock clock(QDateTime(QDate(2025, 4, 1), QTime(10, 0), Qt::UTC));
     const LinuxSecurityChecks checks(clock, tree.path(), QStringLiteral("/home/ann"), HostFirewallReader(files));
     const SecurityFeature network = checks.networkProtection();
