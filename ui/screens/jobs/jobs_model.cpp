@@ -41,11 +41,11 @@ std::vector<Job> finishedJobs(const std::vector<Job>& jobs)
 QString formatDuration(double seconds)
 {
     if (!(seconds >= 1))  // below one second, negative or NaN
-        return QStringLiteral("<1s");
-    if (seconds < 60) return QString::number(qint64(seconds)) + QLatin1Char('s');
+        return L10n::string(QStringLiteral("jobs.duration.underSecond"));
+    if (seconds < 60) return L10n::format(QStringLiteral("jobs.duration.seconds"), {L10n::arg(qint64(seconds))});
     const qint64 whole =
         seconds >= double(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(seconds);
-    return QString::number(whole / 60) + QStringLiteral("m ") + QString::number(whole % 60) + QLatin1Char('s');
+    return L10n::format(QStringLiteral("jobs.duration.minutesSeconds"), {L10n::arg(whole / 60), L10n::arg(whole % 60)});
 }
 
 QString kindLabel(JobKind kind)

@@ -26,7 +26,8 @@ std::vector<Job> finishedJobs(const std::vector<Job>& jobs);
 // The colour a text or symbol takes.
 enum class Tone { secondary, success, error };
 
-// "<1s" below one second (negative and NaN too), "59s" below a minute, else "62m 5s" (no hour unit).
+// "<1s" below one second (negative and NaN too), "59s" below a minute, else "62m 5s" (no hour unit); in English,
+// in the interface language.
 QString formatDuration(double seconds);
 // The fixed English label of a kind ("Disk Scan" ...).
 QString kindLabel(JobKind kind);

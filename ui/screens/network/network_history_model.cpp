@@ -30,9 +30,9 @@ qint64 rawValue(Range range) { return static_cast<qint64>(range); }
 QString rangeLabel(Range range)
 {
     switch (range) {
-    case Range::h24: return QStringLiteral("24h");
-    case Range::d7: return QStringLiteral("7d");
-    case Range::d30: return QStringLiteral("30d");
+    case Range::h24: return L10n::format(QStringLiteral("history.range.hours"), {L10n::arg(24)});
+    case Range::d7: return L10n::format(QStringLiteral("history.range.days"), {L10n::arg(7)});
+    case Range::d30: return L10n::format(QStringLiteral("history.range.days"), {L10n::arg(30)});
     }
     return {};
 }

@@ -28,7 +28,7 @@ const std::array<Range, 3>& allRanges();
 // Exactly 24, 168 or 720; nothing else.
 std::optional<Range> rangeFromRaw(qint64 hours);
 qint64 rawValue(Range range);
-// "24h", "7d", "30d" (fixed texts).
+// "24h", "7d", "30d" in English; in the interface language.
 QString rangeLabel(Range range);
 // Whether the section of `entity` has a range picker (devices have none).
 bool hasRangePicker(Entity entity);

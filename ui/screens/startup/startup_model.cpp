@@ -101,9 +101,13 @@ QString formatDuration(double seconds)
     // Whole seconds; anything not representable (negative, NaN, infinite, beyond a few million years) is 0.
     const double clean = sanitizedUptime(seconds);
     const qint64 s = clean < 1e14 ? qint64(clean) : 0;
-    if (s >= 86400) return QStringLiteral("%1d %2h").arg(s / 86400).arg((s % 86400) / 3600);
-    if (s >= 3600) return QStringLiteral("%1h %2m").arg(s / 3600).arg((s % 3600) / 60);
-    return QStringLiteral("%1m").arg((s % 3600) / 60);
+    if (s >= 86400)
+        return L10n::format(QStringLiteral("startup.uptime.daysHours"),
+                            {L10n::arg(s / 86400), L10n::arg((s % 86400) / 3600)});
+    if (s >= 3600)
+        return L10n::format(QStringLiteral("startup.uptime.hoursMinutes"),
+                            {L10n::arg(s / 3600), L10n::arg((s % 3600) / 60)});
+    return L10n::format(QStringLiteral("startup.uptime.minutes"), {L10n::arg((s % 3600) / 60)});
 }
 
 std::shared_ptr<const StartupProbes> StartupProbes::system()

@@ -73,7 +73,7 @@ bool isLoginHelper(const QString& bundleIdentifier);
 std::optional<QString> bundleIdentifierFromLabel(const QString& label);
 // Last dot part, "-" then "_" to spaces, each word capitalised with the rest lower case.
 QString displayNameForLabel(const QString& label);
-// "2d 5h", "3h 12m", "45m"; negative or not finite: "0m".
+// "2d 5h", "3h 12m", "45m"; negative or not finite: "0m" (English; in the interface language).
 QString formatDuration(double seconds);
 // A usable uptime: 0 for negative or non-finite seconds.
 double sanitizedUptime(double seconds);

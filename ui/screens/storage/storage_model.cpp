@@ -218,6 +218,17 @@ QString periodLabel(TimePeriod period)
     return {};
 }
 
+QString periodShownLabel(TimePeriod period)
+{
+    switch (period) {
+    case TimePeriod::sevenDays: return L10n::format(QStringLiteral("storage.period.days"), {L10n::arg(7)});
+    case TimePeriod::thirtyDays: return L10n::format(QStringLiteral("storage.period.days"), {L10n::arg(30)});
+    case TimePeriod::sixMonths: return L10n::string(QStringLiteral("storage.period.sixMonths"));
+    case TimePeriod::oneYear: return L10n::string(QStringLiteral("storage.period.oneYear"));
+    }
+    return {};
+}
+
 qint64 requiredHistoryDays(TimePeriod period)
 {
     switch (period) {
@@ -530,7 +541,7 @@ QString deltaText(const DetectedWorkflow& workflow, TimePeriod period)
     if (!d) return QString(QChar(0x2014));
     if (absolute(*d) <= 999'999) return tr("storage.stable");
     return (*d >= 0 ? QStringLiteral("+") : QString()) + sizeText(absolute(*d)) + QStringLiteral(" / ") +
-           periodLabel(period);
+           periodShownLabel(period);
 }
 
 QString baselineText(qint64 v)

@@ -87,8 +87,10 @@ std::optional<QString> profileContextText(const std::vector<DetectedWorkflow>& w
 
 // ---- Developer workflows ----
 
-// "7d", "30d", "6m", "1y" (not localised).
+// "7d", "30d", "6m", "1y" whatever the interface language: a period's name for object names and keys.
 QString periodLabel(TimePeriod period);
+// The period as shown, in the interface language ("7d", "30d", "6m", "1y" in English).
+QString periodShownLabel(TimePeriod period);
 // The history days a period needs for a complete baseline (7, 30, 180, 365).
 qint64 requiredHistoryDays(TimePeriod period);
 

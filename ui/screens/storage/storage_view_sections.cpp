@@ -245,7 +245,7 @@ QWidget* StorageView::makeStatusRow()
         button->setHoverAnimation(-1);
         auto* inner = makeRow(0, QMargins(8, 4, 8, 4));
         button->setLayout(inner);
-        inner->addWidget(makeText(periodLabel(period), DSFont::small(), token(&DSColors::textTertiary), button, 1));
+        inner->addWidget(makeText(periodShownLabel(period), DSFont::small(), token(&DSColors::textTertiary), button, 1));
         button->setOnClick([this, period] {
             animatePeriod_ = true;  // a click fades the picker to the new period
             setSelectedPeriod(period);
