@@ -45,6 +45,7 @@
 #include "ui/screens/settings/developer_api_model.h"
 #include "ui/screens/settings/settings_model.h"
 #include "ui/screens/settings/settings_services.h"
+#include "ui/screens/startup/startup_model.h"
 #include "ui/screens/storage/storage_breakdown_model.h"
 #include "ui/screens/storage/storage_growth_model.h"
 #include "ui/screens/storage/storage_model.h"
@@ -85,7 +86,7 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
         QString shown;
         QString expected;
     } cases[] = {
-        {jobs::statusText(done, now), QStringLiteral("Abgeschlossen in 1m 5s")},
+        {jobs::statusText(done, now), QStringLiteral("Abgeschlossen in 1 Min. 5 s")},
         {jobs::statusText(queued, now), QStringLiteral("In der Warteschlange …")},
         {jobs::statusText(failed, now), QStringLiteral("Fehlgeschlagen")},
         {jobs::kindLabel(JobKind::duplicates), QStringLiteral("Duplikatsuche")},
@@ -144,6 +145,36 @@ TEST(ShownInTheInterfaceLanguage, JobsStorageAndGrowthTexts)
     EXPECT_EQ(center->job(job)->error,
               QStringLiteral("Nichts erledigt: Das Objekt ist fehlgeschlagen: big.mov (Es ist nicht mehr da: "
                              "Es wurde seit dem letzten Scan verschoben oder entfernt.)"));
+}
+
+// The short time abbreviations: the network history's ranges, the storage periods (whose English names stay the
+// object names and keys), the uptime and a job's duration.
+TEST(ShownInTheInterfaceLanguage, ShortTimeAbbreviations)
+{
+    const test::InterfaceLanguage german("de");
+    QStringList ranges;
+    for (nethistory::Range r : nethistory::allRanges()) ranges << nethistory::rangeLabel(r);
+    EXPECT_EQ(ranges, (QStringList{"24 Std.", "7 T", "30 T"}));
+    QStringList shownPeriods;
+    QStringList periodNames;
+    for (TimePeriod period : allTimePeriods()) {
+        shownPeriods << periodShownLabel(period);
+        periodNames << periodLabel(period);
+    }
+    EXPECT_EQ(shownPeriods, (QStringList{"7 T", "30 T", "6 Mon.", "1 J."}));
+    EXPECT_EQ(periodNames, (QStringList{"7d", "30d", "6m", "1y"}));
+    const struct {
+        QString shown;
+        QString expected;
+    } cases[] = {
+        {startup::formatDuration(2 * 86400 + 5 * 3600 + 59), QStringLiteral("2 T 5 Std.")},
+        {startup::formatDuration(3 * 3600 + 12 * 60), QStringLiteral("3 Std. 12 Min.")},
+        {startup::formatDuration(45 * 60 + 30), QStringLiteral("45 Min.")},
+        {jobs::formatDuration(0.5), QStringLiteral("<1 s")},
+        {jobs::formatDuration(59.9), QStringLiteral("59 s")},
+        {jobs::formatDuration(3725), QStringLiteral("62 Min. 5 s")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected);
 }
 
 // The security section on a machine with none of the protections: the checks' names, descriptions and state words,

@@ -350,6 +350,35 @@ TEST_F(StorageViewTest, PeriodPickerFadesToTheLastClickedPeriod)
     EXPECT_EQ(label("7d")->color(), colors.textPrimary());
 }
 
+// In another interface language the picker shows that language's abbreviations, while the buttons keep their English
+// names and the fade its English keys.
+TEST_F(StorageViewTest, PeriodPickerShowsTheInterfaceLanguagesAbbreviations)
+{
+    const test::InterfaceLanguage german("de");
+    QWidget germanWindow;
+    auto* germanView = new StorageView(world.environment(), world.services(), &germanWindow);
+    ASSERT_TRUE(test::pumpUntil([&] { return !germanView->derivationPending(); }));
+    const DSColors colors = DSAppearance::shared().colors();
+    const struct {
+        const char* name;
+        QString shown;
+    } periods[] = {{"7d", QStringLiteral("7 T")},
+                   {"30d", QStringLiteral("30 T")},
+                   {"6m", QStringLiteral("6 Mon.")},
+                   {"1y", QStringLiteral("1 J.")}};
+    for (const auto& p : periods) {
+        auto* box = germanView->findChild<ScreenBox*>(QStringLiteral("period-") + QLatin1String(p.name));
+        ASSERT_NE(box, nullptr) << p.name;
+        ASSERT_NE(box->findChild<DSText*>(), nullptr) << p.name;
+        EXPECT_EQ(box->findChild<DSText*>()->text(), p.shown);
+    }
+    germanView->findChild<ScreenBox*>(QStringLiteral("period-1y"))->click();
+    germanView->periodFade()->finish();
+    EXPECT_EQ(germanView->selectedPeriod(), TimePeriod::oneYear);
+    EXPECT_EQ(germanView->findChild<ScreenBox*>(QStringLiteral("period-1y"))->findChild<DSText*>()->color(),
+              colors.textPrimary());
+}
+
 // One workflow open at a time: opening another slides the first closed and the new one open over 0.2 s; a
 // cleanable group's item list slides the same way.
 TEST_F(StorageViewTest, WorkflowAndGroupRowsSlideOpenAndClosed)
