@@ -254,7 +254,7 @@ void EntityHistorySection::build()
         for (Range r : allRanges()) labels << rangeLabel(r);
         picker_ = new DSSegmentedControl(
             labels, 0, [this](int index) { selectRange(allRanges()[std::size_t(std::clamp(index, 0, 2))]); }, this);
-        picker_->setFixedWidth(150);
+        picker_->setFixedWidth(std::max(150, picker_->sizeHint().width()));  // wider where the words are longer
         header->addWidget(picker_);
     }
     header->addStretch(1);

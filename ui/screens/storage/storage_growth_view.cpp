@@ -149,7 +149,7 @@ QWidget* StorageGrowthView::makeHeader()
         {l10n("storageGrowth.week"), l10n("storageGrowth.month"), l10n("storageGrowth.year")}, 0,
         [this](int index) { selectRange(static_cast<StorageTimeRange>(index)); }, w);
     range_->setObjectName(QStringLiteral("rangePicker"));
-    range_->setFixedWidth(200);
+    range_->setFixedWidth(std::max(200, range_->sizeHint().width()));
     row->addWidget(range_, 0, Qt::AlignVCenter);
     column->addLayout(row);
     column->addWidget(makeText(l10n("storageGrowth.subtitle"), DSFont::body(), token(&DSColors::textSecondary), w));
@@ -280,7 +280,7 @@ QWidget* StorageGrowthView::makeCategorySection()
     limit_ = new DSSegmentedControl(
         labels, 0, [this](int index) { selectTopFilesLimit(topFilesLimits()[std::size_t(index)]); }, w);
     limit_->setObjectName(QStringLiteral("limitPicker"));
-    limit_->setFixedWidth(170);
+    limit_->setFixedWidth(std::max(170, limit_->sizeHint().width()));
     header->addWidget(limit_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 

@@ -311,7 +311,7 @@ QWidget* BatteryView::makeConsumers()
         },
         section);
     range_->setObjectName(QStringLiteral("consumerTimeRange"));
-    range_->setFixedWidth(160);
+    range_->setFixedWidth(std::max(160, range_->sizeHint().width()));
     header->addWidget(range_);
     outer->addLayout(header);
     outer->addWidget(new DSEstimatedNote(t("battery.consumersEstimated"), section));
