@@ -65,9 +65,18 @@ QString LookedUpText::render(const LanguageManager& manager, bool english) const
     return english ? L10n::englishFormat(manager, key_, args) : L10n::format(manager, key_, args);
 }
 
-QString LookedUpText::english() const { return english(LanguageManager::shared()); }
+// A verbatim or empty text reads the same in every language: no table is asked.
+QString LookedUpText::english() const
+{
+    if (kind_ == Kind::empty || kind_ == Kind::verbatim) return text_;
+    return english(LanguageManager::shared());
+}
 
-QString LookedUpText::shown() const { return shown(LanguageManager::shared()); }
+QString LookedUpText::shown() const
+{
+    if (kind_ == Kind::empty || kind_ == Kind::verbatim) return text_;
+    return shown(LanguageManager::shared());
+}
 
 QString LookedUpText::english(const LanguageManager& manager) const { return render(manager, true); }
 

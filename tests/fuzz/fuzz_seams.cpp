@@ -4,6 +4,7 @@
 // fault: it stops the run.
 
 #include "core/l10n.h"
+#include "core/language_manager.h"
 #include "core/reports.h"
 #include "storage/disk_usage/user_folders.h"
 #include "storage/tool_environment.h"
@@ -25,6 +26,9 @@ namespace tc {
 
 QString L10n::string(const QString&) { reached("L10n::string"); }
 QString L10n::format(const QString&, const Args&) { reached("L10n::format"); }
+QString L10n::format(const LanguageManager&, const QString&, const Args&) { reached("L10n::format"); }
+QString L10n::englishFormat(const LanguageManager&, const QString&, const Args&) { reached("L10n::englishFormat"); }
+LanguageManager& LanguageManager::shared() { reached("LanguageManager::shared"); }
 const ReportsFolder& ReportsFolder::system() { reached("ReportsFolder::system"); }
 QString ReportsFolder::fileURL(const QString&) const { reached("ReportsFolder::fileURL"); }
 bool ReportsFolder::write(const QString&, const QJsonValue&) const { reached("ReportsFolder::write"); }
