@@ -105,6 +105,21 @@ std::array<int, 3> connectedPair(const char* serverIp, const char* clientIp)
     return {listener, client, ::accept(listener, nullptr, nullptr)};
 }
 
+// A shell line run in the calling thread's namespace, answering its output ("" when it failed).
+std::function<QString(const QString&)> namespaceShell(TesmirLogger& logger)
+{
+    return [&logger](const QString& line) {
+        return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString());
+    };
+}
+
+// Whether the calling thread's namespace is a fresh one: only lo, no default route. Anything else means this is not
+// our namespace, and a test must not touch it.
+bool isFreshNamespace(const std::function<QString(const QString&)>& sh)
+{
+    return sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")) == QStringLiteral("1\n0\n");
+}
+
 // A peer namespace held by a sleeping process of our own (the caller kills it: its pid is returned), at
 // 198.18.1.2, joined by a veth pair to the calling thread's fresh namespace (198.18.1.1 and 198.18.1.3).
 QString makePeer(const std::function<QString(const QString&)>& sh)
@@ -112,13 +127,38 @@ QString makePeer(const std::function<QString(const QString&)>& sh)
     const QString peer = sh(QStringLiteral("unshare -n sleep 120 >/dev/null 2>&1 & echo $!")).trimmed();
     if (peer.isEmpty()) return {};
     QThread::msleep(200);
-    sh(QStringLiteral("ip link set lo up; ip link add tcva type veth peer name eth0 netns %1 &&"
-                      " ip addr add 198.18.1.1/24 dev tcva && ip addr add 198.18.1.3/24 dev tcva && ip link set tcva up")
+    sh(QStringLiteral(
+           "ip link set lo up; ip link add tcva type veth peer name eth0 netns %1 &&"
+           " ip addr add 198.18.1.1/24 dev tcva && ip addr add 198.18.1.3/24 dev tcva && ip link set tcva up")
            .arg(peer));
     sh(QStringLiteral(
            "nsenter -t %1 -n sh -c 'ip link set lo up; ip addr add 198.18.1.2/24 dev eth0; ip link set eth0 up'")
            .arg(peer));
     return peer;
+}
+
+// A thread that joins the peer's namespace, listens on 198.18.1.2, tells its port (0 when it could not join the
+// namespace) and hands the one connection it accepts to `talk`. Its descriptors are closed on exec, so a child a
+// test starts holds none of them.
+std::thread peerServer(const QString& peer, std::promise<quint16>& port, std::function<void(int accepted)> talk)
+{
+    return std::thread([peer, &port, talk = std::move(talk)] {
+        const int ns = ::open(QStringLiteral("/proc/%1/ns/net").arg(peer).toLatin1().constData(), O_RDONLY | O_CLOEXEC);
+        if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
+            port.set_value(0);
+            return;
+        }
+        ::close(ns);
+        SocketFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in at = address("198.18.1.2", 0);
+        ::bind(listener.get(), reinterpret_cast<sockaddr*>(&at), sizeof at);
+        ::listen(listener.get(), 1);
+        socklen_t length = sizeof at;
+        ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&at), &length);
+        port.set_value(ntohs(at.sin_port));
+        SocketFd accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        talk(accepted.get());
+    });
 }
 
 // A TCP exchange with a peer namespace over a veth pair is counted; exchanges that stay on the machine (over
@@ -132,37 +172,18 @@ TEST(NetworkLinuxSourcesTest, OnlyTrafficThatLeavesTheMachineIsCounted)
     TesmirLogger logger(QString(), clock);
     QString peer;
     const QString skip = inFreshNamespace([&] {
-        auto sh = [&](const QString& line) {
-            return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString());
-        };
-        // Only lo, no default route: anything else means this is not our namespace.
-        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")),
-                  QStringLiteral("1\n0\n"));
+        const auto sh = namespaceShell(logger);
+        ASSERT_TRUE(isFreshNamespace(sh));
         peer = makePeer(sh);
         ASSERT_FALSE(peer.isEmpty());
 
         // The peer's server runs on a thread that joins the peer namespace.
         std::promise<quint16> port;
         std::promise<void> done;
-        std::thread server([&] {
-            const int ns =
-                ::open(QStringLiteral("/proc/%1/ns/net").arg(peer).toLatin1().constData(), O_RDONLY | O_CLOEXEC);
-            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
-                port.set_value(0);
-                return;
-            }
-            ::close(ns);
-            SocketFd listener(::socket(AF_INET, SOCK_STREAM, 0));
-            sockaddr_in at = address("198.18.1.2", 0);
-            ::bind(listener.get(), reinterpret_cast<sockaddr*>(&at), sizeof at);
-            ::listen(listener.get(), 1);
-            socklen_t length = sizeof at;
-            ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&at), &length);
-            port.set_value(ntohs(at.sin_port));
-            SocketFd accepted(::accept(listener.get(), nullptr, nullptr));
+        std::thread server = peerServer(peer, port, [&](int accepted) {
             std::vector<char> buffer(3000);
-            ::recv(accepted.get(), buffer.data(), 3000, MSG_WAITALL);
-            ::send(accepted.get(), buffer.data(), 1000, 0);
+            ::recv(accepted, buffer.data(), 3000, MSG_WAITALL);
+            ::send(accepted, buffer.data(), 1000, 0);
             done.get_future().wait();  // the connection stays open until the counters are read
         });
         const quint16 serverPort = port.get_future().get();
@@ -229,35 +250,17 @@ TEST(NetworkLinuxSourcesTest, ASocketSharedByTwoProcessesCountsItsUploadOnceForI
     QString peer;
     pid_t child = -1;
     const QString skip = inFreshNamespace([&] {
-        auto sh = [&](const QString& line) {
-            return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString());
-        };
-        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")),
-                  QStringLiteral("1\n0\n"));
+        const auto sh = namespaceShell(logger);
+        ASSERT_TRUE(isFreshNamespace(sh));
         peer = makePeer(sh);
         ASSERT_FALSE(peer.isEmpty());
 
         // The peer's server takes the whole upload, then keeps the connection until the counters are read.
         std::promise<quint16> port;
         std::promise<void> received, done;
-        std::thread server([&] {
-            const int ns =
-                ::open(QStringLiteral("/proc/%1/ns/net").arg(peer).toLatin1().constData(), O_RDONLY | O_CLOEXEC);
-            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
-                port.set_value(0);
-                return;
-            }
-            ::close(ns);
-            SocketFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-            sockaddr_in at = address("198.18.1.2", 0);
-            ::bind(listener.get(), reinterpret_cast<sockaddr*>(&at), sizeof at);
-            ::listen(listener.get(), 1);
-            socklen_t length = sizeof at;
-            ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&at), &length);
-            port.set_value(ntohs(at.sin_port));
-            SocketFd accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        std::thread server = peerServer(peer, port, [&](int accepted) {
             std::vector<char> buffer(kUpload);
-            ::recv(accepted.get(), buffer.data(), kUpload, MSG_WAITALL);
+            ::recv(accepted, buffer.data(), kUpload, MSG_WAITALL);
             received.set_value();
             done.get_future().wait();
         });
@@ -393,7 +396,8 @@ TEST(NetworkLinuxSourcesTest, ASharedSocketCountsOnceForItsMakerAndProcessesGoBy
         return s;
     };
     const std::vector<KernelSocket> sockets = {socket(1, 1300000), socket(2, 7), socket(3, 1)};
-    LinuxConnectionSource source(proc.path(), [&] { return sockets; }, [] { return QSet<QString>{}; });
+    LinuxConnectionSource source(
+        proc.path(), [&] { return sockets; }, [] { return QSet<QString>{}; });
     const auto counters = source.sampleProcessBytes();
     struct Row {
         qint32 pid;
@@ -438,11 +442,8 @@ TEST(NetworkLinuxSourcesTest, SweepAndLanPassFindThePeersInsideANamespace)
     auto shell = std::make_shared<SystemNetworkShell>(logger);
     QStringList peers;
     const QString skip = inFreshNamespace([&] {
-        auto sh = [&](const QString& line) {
-            return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString());
-        };
-        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")),
-                  QStringLiteral("1\n0\n"));
+        const auto sh = namespaceShell(logger);
+        ASSERT_TRUE(isFreshNamespace(sh));
         sh(QStringLiteral("ip link set lo up; ip link add tcbr0 type bridge; ip addr add 198.18.0.1/24 dev tcbr0;"
                           " ip link set tcbr0 up"));
         QStringList macs;
@@ -529,11 +530,8 @@ TEST(NetworkLinuxSourcesTest, ACancelledSweepStopsItsPingsAtOnce)
     TesmirLogger logger(QString(), clock);
     auto shell = std::make_shared<SystemNetworkShell>(logger);
     const QString skip = inFreshNamespace([&] {
-        auto sh = [&](const QString& line) {
-            return runNetworkShell(line, std::nullopt, 10.0, logger).value_or(QString());
-        };
-        ASSERT_EQ(sh(QStringLiteral("ip -o link show | wc -l; ip route show default | wc -l")),
-                  QStringLiteral("1\n0\n"));
+        const auto sh = namespaceShell(logger);
+        ASSERT_TRUE(isFreshNamespace(sh));
         // A veth pair whose other end holds no address: every ping goes unanswered.
         sh(QStringLiteral("ip link set lo up; ip link add tcv0 type veth peer name tcv1;"
                           " ip addr add 198.18.4.1/22 dev tcv0; ip link set tcv1 up; ip link set tcv0 up"));
