@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 
 class QWidget;
@@ -27,5 +29,18 @@ MirrorDistances mirrorDistances(const QImage& ltr, const QImage& rtl);
 
 // True when right to left is nearer the left-to-right picture flipped than the left-to-right picture itself.
 inline bool drawsMirrored(const MirrorDistances& d) { return d.rtlToMirror < 0.5 * d.rtlToLtr; }
+
+// Expects what `make` returns to draw at `size`, right to left, as its left-to-right picture flipped. The case means
+// something only if its left-to-right picture is lopsided: a symmetric one fails.
+inline void expectDrawsMirrored(const char* name, const std::function<QWidget*()>& make, QSize size)
+{
+    const QImage ltr = renderInDirection(make, size, Qt::LeftToRight);
+    const QImage rtl = renderInDirection(make, size, Qt::RightToLeft);
+    ASSERT_EQ(ltr.size(), rtl.size());
+    const MirrorDistances d = mirrorDistances(ltr, rtl);
+    ASSERT_GT(d.ltrToItsMirror, 0.0) << name << " paints a symmetric picture";
+    EXPECT_TRUE(drawsMirrored(d)) << name << " does not mirror in a right-to-left layout (" << d.rtlToMirror
+                                  << " from the mirror image, " << d.rtlToLtr << " from left to right)";
+}
 
 }  // namespace tc::test

@@ -46,13 +46,7 @@ protected:
 TEST_P(MirroredPainting, RightToLeftIsTheLeftToRightPictureFlipped)
 {
     const MirrorCase& c = GetParam();
-    const QImage ltr = test::renderInDirection(c.make, c.size, Qt::LeftToRight);
-    const QImage rtl = test::renderInDirection(c.make, c.size, Qt::RightToLeft);
-    ASSERT_EQ(ltr.size(), rtl.size());
-    const test::MirrorDistances d = test::mirrorDistances(ltr, rtl);
-    // The case means something only if its left-to-right picture is lopsided.
-    ASSERT_GT(d.ltrToItsMirror, 0.0) << c.name << " paints a symmetric picture";
-    EXPECT_LT(d.rtlToMirror, 0.5 * d.rtlToLtr) << c.name << " does not mirror in a right-to-left layout";
+    test::expectDrawsMirrored(c.name, c.make, c.size);
 }
 
 const MirrorCase kCases[] = {

@@ -38,13 +38,7 @@ protected:
 TEST_P(MirroredGauge, RightToLeftIsTheLeftToRightPictureFlipped)
 {
     const GaugeCase& c = GetParam();
-    const QImage ltr = test::renderInDirection(c.make, c.size, Qt::LeftToRight);
-    const QImage rtl = test::renderInDirection(c.make, c.size, Qt::RightToLeft);
-    ASSERT_EQ(ltr.size(), rtl.size());
-    const test::MirrorDistances d = test::mirrorDistances(ltr, rtl);
-    ASSERT_GT(d.ltrToItsMirror, 0.0) << c.name << " paints a symmetric picture";
-    EXPECT_TRUE(test::drawsMirrored(d)) << c.name << " does not mirror in a right-to-left layout (" << d.rtlToMirror
-                                        << " from the mirror image, " << d.rtlToLtr << " from left to right)";
+    test::expectDrawsMirrored(c.name, c.make, c.size);
 }
 
 // A quarter filled: the fill sits on one side only.
