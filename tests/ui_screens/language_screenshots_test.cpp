@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/interface_language.h"
+
 #include <gtest/gtest.h>
 
 namespace tc {
@@ -105,10 +107,8 @@ class LanguageScreenshots : public ::testing::TestWithParam<LanguageShot> {};
 
 TEST_P(LanguageScreenshots, TheSmallestWindowInTheLanguage)
 {
-    LanguageManager& language = LanguageManager::shared();
-    const QString before = language.selectedLanguage();
-    language.setSelectedLanguage(QString::fromLatin1(GetParam().language));
-    const auto restore = qScopeGuard([&] { language.setSelectedLanguage(before); });
+    const test::InterfaceLanguage chosen(GetParam().language);
+    const LanguageManager& language = LanguageManager::shared();
     ASSERT_NE(L10n::string(QStringLiteral("storage.title")), QStringLiteral("Storage")) << "no table";
 
     const ShotScreen& screen = GetParam().screen;
@@ -130,8 +130,8 @@ TEST_P(LanguageScreenshots, TheSmallestWindowInTheLanguage)
         EXPECT_EQ(misplaced, 0) << "widgets not mirrored";
     }
     if (const QString dir = screenshotFolder(); !dir.isEmpty())
-        drawn.shot.save(QDir(dir).filePath(QStringLiteral("language-%1-%2.png")
-                                         .arg(QLatin1String(GetParam().language), QLatin1String(screen.name))));
+        drawn.shot.save(QDir(dir).filePath(
+            QStringLiteral("language-%1-%2.png").arg(QLatin1String(GetParam().language), QLatin1String(screen.name))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LanguageScreenshots, ::testing::ValuesIn(languageShots()),

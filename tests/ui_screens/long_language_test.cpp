@@ -15,7 +15,6 @@
 #include "ui/screens/system/performance_view.h"
 #include "ui/screens/system/system_view.h"
 
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -24,6 +23,8 @@
 #include <string>
 #include <vector>
 #include <memory>
+
+#include "tests/support/interface_language.h"
 
 #include <gtest/gtest.h>
 
@@ -91,10 +92,8 @@ class LongLanguage : public ::testing::TestWithParam<LanguageScreen> {};
 
 TEST_P(LongLanguage, TheSmallestWindowShowsEveryTextWhole)
 {
-    LanguageManager& language = LanguageManager::shared();
-    const QString before = language.selectedLanguage();
-    language.setSelectedLanguage(QString::fromLatin1(GetParam().language));
-    const auto restore = qScopeGuard([&] { language.setSelectedLanguage(before); });
+    const test::InterfaceLanguage chosen(GetParam().language);
+    const LanguageManager& language = LanguageManager::shared();
     if (language.selectedLanguage() != QLatin1String("en"))
         ASSERT_NE(L10n::string(QStringLiteral("storage.title")), QStringLiteral("Storage")) << "no table";
 
@@ -117,14 +116,11 @@ INSTANTIATE_TEST_SUITE_P(Screens, LongLanguage, ::testing::ValuesIn(languageScre
 // nothing: "This list comes from the desktop portal's permission store, which d…" was cut at two lines.
 TEST(SmallestWindow, APermissionCardShowsItsWholeReason)
 {
-    LanguageManager& language = LanguageManager::shared();
-    const QString before = language.selectedLanguage();
-    const auto restore = qScopeGuard([&] { language.setSelectedLanguage(before); });
     std::vector<const char*> codes{"en"};
     codes.insert(codes.end(), std::begin(test::kLongLanguages), std::end(test::kLongLanguages));
     for (const char* code : codes) {
         SCOPED_TRACE(code);
-        language.setSelectedLanguage(QString::fromLatin1(code));
+        const test::InterfaceLanguage chosen(code);
         for (const QString& reason : {L10n::string(QStringLiteral("privacy.requiresFullDiskAccess")),
                                       L10n::string(QStringLiteral("privacy.noApps"))}) {
             PrivacyPermission permission;

@@ -6,12 +6,11 @@
 
 #include "core/l10n.h"
 #include "core/language_manager.h"
+#include "tests/support/interface_language.h"
 #include "tests/support/long_languages.h"
 #include "tests/support/text_fit.h"
 #include "tests/ui_screens/screen_fixtures.h"
 #include "tests/ui_settings/settings_fakes.h"
-
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +21,8 @@ class SettingsLongLanguage : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SettingsLongLanguage, EveryPaneShowsItsTextsWholeInTheSmallestWindow)
 {
+    const test::InterfaceLanguage chosen(GetParam());
     LanguageManager& shared = LanguageManager::shared();
-    const QString before = shared.selectedLanguage();
-    shared.setSelectedLanguage(QString::fromLatin1(GetParam()));
-    const auto restore = qScopeGuard([&] { shared.setSelectedLanguage(before); });
     ASSERT_NE(L10n::string(QStringLiteral("storage.title")), QStringLiteral("Storage")) << "no table";
 
     test::ScreenWorld world;
