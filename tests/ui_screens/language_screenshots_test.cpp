@@ -5,6 +5,7 @@
 
 #include "core/l10n.h"
 #include "core/language_manager.h"
+#include "tests/support/interface_language.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/text_fit.h"
 #include "tests/ui_screens/language_screens.h"
@@ -17,8 +18,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-#include "tests/support/interface_language.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include "core/l10n.h"
 #include "core/language_manager.h"
+#include "tests/support/interface_language.h"
 #include "tests/support/long_languages.h"
 #include "tests/support/text_fit.h"
 #include "tests/ui_screens/language_screens.h"
@@ -23,8 +24,6 @@
 #include <string>
 #include <vector>
 #include <memory>
-
-#include "tests/support/interface_language.h"
 
 #include <gtest/gtest.h>
 
