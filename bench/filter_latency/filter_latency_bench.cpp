@@ -21,8 +21,10 @@
 // and the filter's log lines written meanwhile. BM_RuleDecision/<rules>: the filter's own cost of finding the rule
 // that decides one flow among 10 to 100,000 host rules (the rule index, no queue; no root needed).
 // BM_OneWayDatagrams: 100,000 datagrams of one UDP flow that is never answered (so it stays "new" in connection
-// tracking), from the first send until a marker sent after them arrived, rounds alternating without and with the
-// filter; counters: the medians in ms, their ratio, and the packets that went through the queue.
+// tracking), from the first send until a marker sent after them arrived, in rounds of three: no table at all, the
+// filter's table without the filter (every datagram meets its queue rule, which passes it as nobody listens), and
+// the filter with its table; counters: the medians in ms, the filter's ratio to the same table without it
+// (`ratio`) and to no table (`ratio_no_table`), and the packets that went through the queue.
 //
 // TC_BENCH_CONNECTS=n sets the number of connects on each side (1,000), TC_BENCH_DATAGRAMS=n the one-way datagrams
 // (100,000) and TC_BENCH_ROUNDS=n their rounds (5); TC_BENCH_SMOKE=1 runs a small version and fails when a connect
@@ -417,17 +419,7 @@ public:
         if (!nftQueue_) {
             // The filter's own table as iptables makes it, with the first iptables that takes it.
             argv.push_back("--no-table");
-            for (const tc::filter::TableKind kind :
-                 {tc::filter::TableKind::iptablesNft, tc::filter::TableKind::iptablesLegacy}) {
-                bool ok = true;
-                for (const tc::filter::TableCommand& c : tc::filter::tableInstallCommands(kind, 4711))
-                    ok = ok && runInClient(c) == 0;
-                if (ok) {
-                    table_ = usedTable_ = kind;
-                    break;
-                }
-                for (const tc::filter::TableCommand& c : tc::filter::tableRemoveCommands(kind)) runInClient(c);
-            }
+            installTable();
         }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -464,6 +456,33 @@ public:
             waitpid(filter_, nullptr, 0);
             filter_ = -1;
         }
+        removeTable();
+    }
+
+    // The filter's table in the client namespace with no filter running, as the filter would make it (nft's own
+    // where the kernel has its queue statement, else the first iptables that takes it): every new flow meets the
+    // queue rule, which lets it through as nobody listens ("bypass"). False when no kind was taken.
+    bool installTable()
+    {
+        using tc::filter::TableKind;
+        const std::vector<TableKind> kinds =
+            nftQueue_ ? std::vector{TableKind::nftables}
+                      : std::vector{TableKind::iptablesNft, TableKind::iptablesLegacy};
+        for (const TableKind kind : kinds) {
+            bool ok = true;
+            for (const tc::filter::TableCommand& c : tc::filter::tableInstallCommands(kind, 4711))
+                ok = ok && runInClient(c) == 0;
+            if (ok) {
+                table_ = usedTable_ = kind;
+                return true;
+            }
+            for (const tc::filter::TableCommand& c : tc::filter::tableRemoveCommands(kind)) runInClient(c);
+        }
+        return false;
+    }
+
+    void removeTable()
+    {
         if (table_)
             for (const tc::filter::TableCommand& c : tc::filter::tableRemoveCommands(*table_)) runInClient(c);
         table_.reset();
@@ -830,10 +849,17 @@ void BM_OneWayDatagrams(benchmark::State& state)
     const char* r = std::getenv("TC_BENCH_ROUNDS");
     const int rounds = smoke() ? 1 : r ? std::max(1, std::atoi(r)) : 5;
     for (auto _ : state) {
-        std::vector<double> plain, filtered;
+        // Each round: no table at all, the filter's table with no filter, then the filter with its table.
+        std::vector<double> plain, table, filtered;
         long queued = 0;
         for (int round = 0; round < rounds; ++round) {
             plain.push_back(b.oneWayDatagrams(count));
+            if (!b.installTable()) {
+                state.SkipWithError("no kind of the filter's table was taken");
+                return;
+            }
+            table.push_back(b.oneWayDatagrams(count));
+            b.removeTable();
             if (!b.startFilter(Bench::portRule())) {
                 state.SkipWithError(("the filter did not start: " + b.problem).c_str());
                 return;
@@ -842,19 +868,23 @@ void BM_OneWayDatagrams(benchmark::State& state)
             b.stopFilter();
             queued = std::max(queued, b.queuedPackets());
         }
-        if (std::count(plain.begin(), plain.end(), -1.0) || std::count(filtered.begin(), filtered.end(), -1.0))
-            failures.push_back("one-way datagrams: a marker never arrived");
-        const double p = percentile(plain, 0.5), f = percentile(filtered, 0.5);
+        for (const auto* ms : {&plain, &table, &filtered})
+            if (std::count(ms->begin(), ms->end(), -1.0)) failures.push_back("one-way datagrams: a marker never arrived");
+        const double p = percentile(plain, 0.5), t = percentile(table, 0.5), f = percentile(filtered, 0.5);
         state.SetIterationTime(f / 1e3);
         state.counters["datagrams"] = count;
         state.counters["plain_ms"] = p;
+        state.counters["table_ms"] = t;
         state.counters["filter_ms"] = f;
-        state.counters["ratio"] = p > 0 ? f / p : 0;
+        state.counters["ratio"] = t > 0 ? f / t : 0;
+        state.counters["ratio_no_table"] = p > 0 ? f / p : 0;
         state.counters["queued_packets"] = double(queued);
         state.counters["load"] = loadAverage();
-        std::printf("one-way datagrams: %d in %.1f ms without the filter, %.1f ms with it (x%.2f, medians of %d "
-                    "rounds); at most %ld packets went through the queue (%s, load %.2f)\n",
-                    count, p, f, p > 0 ? f / p : 0, rounds, queued, b.queuePath().c_str(), loadAverage());
+        std::printf("one-way datagrams: %d in %.1f ms with the filter's table and no filter, %.1f ms with the filter "
+                    "(x%.2f), %.1f ms with no table at all (the filter x%.2f of it); medians of %d rounds; at most "
+                    "%ld packets went through the queue (%s, load %.2f)\n",
+                    count, t, f, t > 0 ? f / t : 0, p, p > 0 ? f / p : 0, rounds, queued, b.queuePath().c_str(),
+                    loadAverage());
     }
 }
 
