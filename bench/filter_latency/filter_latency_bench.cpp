@@ -869,7 +869,8 @@ void BM_OneWayDatagrams(benchmark::State& state)
             queued = std::max(queued, b.queuedPackets());
         }
         for (const auto* ms : {&plain, &table, &filtered})
-            if (std::count(ms->begin(), ms->end(), -1.0)) failures.push_back("one-way datagrams: a marker never arrived");
+            if (std::count(ms->begin(), ms->end(), -1.0))
+                failures.push_back("one-way datagrams: a marker never arrived");
         const double p = percentile(plain, 0.5), t = percentile(table, 0.5), f = percentile(filtered, 0.5);
         state.SetIterationTime(f / 1e3);
         state.counters["datagrams"] = count;

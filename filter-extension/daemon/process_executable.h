@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QString>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -24,33 +28,62 @@ namespace tc::filter {
 inline std::optional<QString> runningExecutableName(pid_t pid, std::uint64_t startNs, std::uint32_t kernelDev,
                                                     std::uint64_t ino)
 {
+    // On the packet path before the verdict: plain calls, no allocation but the name.
     if (pid <= 0) return std::nullopt;
-    const QByteArray base = "/proc/" + QByteArray::number(pid);
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%d/exe", int(pid));
     char target[PATH_MAX];
-    const ssize_t n = ::readlink((base + "/exe").constData(), target, sizeof target);
+    const ssize_t n = ::readlink(path, target, sizeof target);
     if (n <= 0 || n >= ssize_t(sizeof target)) return std::nullopt;
     struct stat st {};
-    if (::stat((base + "/exe").constData(), &st) != 0 || st.st_ino != ino ||
-        major(st.st_dev) != (kernelDev >> 20) || minor(st.st_dev) != (kernelDev & 0xfffff))
+    if (::stat(path, &st) != 0 || st.st_ino != ino || major(st.st_dev) != (kernelDev >> 20) ||
+        minor(st.st_dev) != (kernelDev & 0xfffff))
         return std::nullopt;
-    // Read after the executable: the same start time means the same process was read.
-    QFile statFile(QFile::decodeName(base + "/stat"));
-    if (!statFile.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray stat = statFile.read(4096);
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0) return std::nullopt;
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    if (fields.size() < 20) return std::nullopt;
-    bool ok = false;
-    const std::uint64_t ticks = fields[19].toULongLong(&ok);
-    const long hz = ::sysconf(_SC_CLK_TCK);
-    if (!ok || hz <= 0 || ticks != startNs / (1000000000ull / std::uint64_t(hz))) return std::nullopt;
-    QByteArray path(target, int(n));
-    if (path.endsWith(" (deleted)")) path.chop(10);
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray name = slash < 0 ? path : path.mid(slash + 1);
-    if (name.isEmpty()) return std::nullopt;
-    return QFile::decodeName(name);
+    // Read after the executable: the same start time means the same process was read. The name in parentheses may
+    // hold anything, so the fields are counted from the last ')'.
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char stat[4096];
+    ssize_t got = 0;
+    for (ssize_t r; got < ssize_t(sizeof stat) && (r = ::read(fd, stat + got, sizeof stat - got)) != 0;) {
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            got = 0;
+            break;
+        }
+        got += r;
+    }
+    ::close(fd);
+    const char* const end = stat + got;
+    const char* at = end;
+    while (at > stat && at[-1] != ')') --at;
+    if (at == stat) return std::nullopt;
+    // Field 22, the start time in clock ticks: the 20th after the name.
+    for (int field = 0; field < 20; ++field) {
+        if (at == end || *at != ' ') return std::nullopt;
+        ++at;
+        if (field < 19)
+            while (at != end && *at != ' ') ++at;
+    }
+    std::uint64_t ticks = 0;
+    const char* digits = at;
+    for (; at != end && *at >= '0' && *at <= '9'; ++at) {
+        if (ticks > (UINT64_MAX - 9) / 10) return std::nullopt;
+        ticks = ticks * 10 + std::uint64_t(*at - '0');
+    }
+    if (at == digits || (at != end && *at != ' ')) return std::nullopt;
+    static const long hz = ::sysconf(_SC_CLK_TCK);
+    if (hz <= 0 || ticks != startNs / (1000000000ull / std::uint64_t(hz))) return std::nullopt;
+    std::size_t length = std::size_t(n);
+    static constexpr char deleted[] = " (deleted)";
+    constexpr std::size_t deletedLength = sizeof deleted - 1;
+    if (length >= deletedLength && std::memcmp(target + length - deletedLength, deleted, deletedLength) == 0)
+        length -= deletedLength;
+    std::size_t from = length;
+    while (from > 0 && target[from - 1] != '/') --from;
+    if (from == length) return std::nullopt;
+    return QFile::decodeName(QByteArray::fromRawData(target + from, qsizetype(length - from)));
 }
 
 }  // namespace tc::filter

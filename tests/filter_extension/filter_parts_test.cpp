@@ -210,7 +210,9 @@ TEST_F(RulesReaderTrustTest, AFileThatCannotBeTakenKeepsTheLastGoodRulesAndSaysW
         EXPECT_TRUE(problems.back().contains(QLatin1String("the last good rules (2 rules) stay in force")))
             << problems.back().toStdString();
         said = problems.size();
-        if (c.name == std::string("unreadable")) ASSERT_TRUE(QDir().rmdir(path));
+        if (c.name == std::string("unreadable")) {
+            ASSERT_TRUE(QDir().rmdir(path));
+        }
     }
     write(path, kOneRule);
     chmod(QFile::encodeName(path).constData(), 0664);

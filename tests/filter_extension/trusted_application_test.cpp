@@ -101,7 +101,9 @@ TEST(TrustedApplicationTest, TheInstallationTrustsOnlyTheInstalledPrograms)
     // The user's folder: owned by someone other than root (nobody, when the test runs as root).
     const QString home = root.folder(QStringLiteral("home"), 0755);
     ASSERT_FALSE(home.isEmpty());
-    if (getuid() == 0) ASSERT_EQ(chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    if (getuid() == 0) {
+        ASSERT_EQ(chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+    }
     const QString inHome = copyInto(home);
     const QString shared = root.folder(QStringLiteral("shared"), 01777);
     ASSERT_FALSE(shared.isEmpty());
