@@ -696,6 +696,8 @@ std::string stormRules(int variant)
     text.pop_back();
     return text + port;
 }
+// The same rules, not rewritten: what the storm is measured against.
+std::string firstStormRules() { return stormRules(0); }
 
 std::vector<std::string> failures;
 
@@ -1154,10 +1156,14 @@ int main(int argc, char** argv)
     Scenario rewritten{"100,000 host rules, rewritten"};
     rewritten.rules = &firstHostRules;
     rewritten.nextRules = &hostRules;
+    Scenario stormRulesAlone{"a program rule and a port rule"};
+    stormRulesAlone.rules = &firstStormRules;
     Scenario storm{"680 rule changes a second"};
+    storm.rules = &firstStormRules;
     storm.nextRules = &stormRules;
     storm.rewritesPerSecond = 680;
-    for (const Scenario& s : {machine, idle, descriptors, newProcesses, noProgram, manyHostRules, rewritten, storm})
+    for (const Scenario& s :
+         {machine, idle, descriptors, newProcesses, noProgram, manyHostRules, rewritten, stormRulesAlone, storm})
         benchmark::RegisterBenchmark((std::string("BM_Connect/") + s.name).c_str(), connectBench, s)
             ->Iterations(1)
             ->UseManualTime()
