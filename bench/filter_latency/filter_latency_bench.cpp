@@ -514,9 +514,15 @@ public:
             const sockaddr_in to = address(kServerAddress, kUdpPort);
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < count; ++i) sendto(fd, "bulk", 4, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-            // The marker follows the datagrams on the same flow; it is sent again should the receiver have lost it.
-            for (int i = 0; i < 2000 && counters_->markers == markersBefore; ++i) {
-                if (i % 100 == 0) sendto(fd, "marker", 6, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            // The marker follows the datagrams on the same flow; it is sent again every 5 ms should the receiver have
+            // lost it, for up to 10 s (a busy machine may be slow to run the receiver).
+            const auto giveUp = start + std::chrono::seconds(10);
+            auto resend = std::chrono::steady_clock::now();
+            while (counters_->markers == markersBefore && std::chrono::steady_clock::now() < giveUp) {
+                if (std::chrono::steady_clock::now() >= resend) {
+                    sendto(fd, "marker", 6, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                    resend += std::chrono::milliseconds(5);
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(50));  // waiting on the other process's counter
             }
             const double ms =
@@ -834,8 +840,12 @@ void BM_BlockedConnect(benchmark::State& state)
         std::printf("blocked connects: %d of %d refused at the call, p50 %.1f us p99 %.1f us max %.1f us; %d went out "
                     "before the program was judged (the queue dropped them) (programs from %s)\n",
                     refused, refused + other, p50, p99, max, first, b.ownerSource());
-        if (b.ownerSource() == std::string("kernel records") && (other != 0 || p99 > 100))
-            failures.push_back("blocked connects: not all refused at the call under 0.1 ms: " + report);
+        // Every connect refused at the call is the program's rule; the time is the bench's figure, which a small
+        // smoke run on a busy machine cannot judge.
+        if (b.ownerSource() == std::string("kernel records") && other != 0)
+            failures.push_back("blocked connects: not all refused at the call: " + report);
+        else if (b.ownerSource() == std::string("kernel records") && !smoke() && p99 > 100)
+            failures.push_back("blocked connects: refused at the call, but not under 0.1 ms: " + report);
     }
 }
 
