@@ -23,28 +23,6 @@ bool markable(std::uint8_t protocol)
     return protocol == IPPROTO_TCP || protocol == IPPROTO_UDP || protocol == IPPROTO_UDPLITE;
 }
 
-// The flow's tuple, as sent (orig) or as answered (reply: the two ends swapped).
-void putTuple(nlmsghdr* nlh, std::uint16_t type, const FlowKey& key, bool reply)
-{
-    const auto& from = reply ? key.destination : key.source;
-    const auto& to = reply ? key.source : key.destination;
-    nlattr* tuple = mnl_attr_nest_start(nlh, type);
-    nlattr* ip = mnl_attr_nest_start(nlh, CTA_TUPLE_IP);
-    if (key.family == AF_INET) {
-        mnl_attr_put(nlh, CTA_IP_V4_SRC, 4, from.data());
-        mnl_attr_put(nlh, CTA_IP_V4_DST, 4, to.data());
-    } else {
-        mnl_attr_put(nlh, CTA_IP_V6_SRC, 16, from.data());
-        mnl_attr_put(nlh, CTA_IP_V6_DST, 16, to.data());
-    }
-    mnl_attr_nest_end(nlh, ip);
-    nlattr* proto = mnl_attr_nest_start(nlh, CTA_TUPLE_PROTO);
-    mnl_attr_put_u8(nlh, CTA_PROTO_NUM, key.protocol);
-    mnl_attr_put_u16(nlh, CTA_PROTO_SRC_PORT, htons(reply ? key.destinationPort : key.sourcePort));
-    mnl_attr_put_u16(nlh, CTA_PROTO_DST_PORT, htons(reply ? key.sourcePort : key.destinationPort));
-    mnl_attr_nest_end(nlh, proto);
-    mnl_attr_nest_end(nlh, tuple);
-}
 
 void putMark(nlmsghdr* nlh, std::uint32_t mark, std::uint32_t mask)
 {
@@ -57,9 +35,9 @@ int writeMark(NetfilterSocket& socket, const FlowKey& key, std::uint32_t mark, b
 {
     char buf[MNL_SOCKET_BUFFER_SIZE];
     nlmsghdr* nlh = NetfilterSocket::put(buf, kCtNew, make ? NLM_F_CREATE : 0, key.family);
-    putTuple(nlh, CTA_TUPLE_ORIG, key, false);
+    putFlowTuple(nlh, CTA_TUPLE_ORIG, key, false);
     if (make) {
-        putTuple(nlh, CTA_TUPLE_REPLY, key, true);
+        putFlowTuple(nlh, CTA_TUPLE_REPLY, key, true);
         mnl_attr_put_u32(nlh, CTA_TIMEOUT, htonl(ConntrackMarks::kBlockedEntrySeconds));
     }
     putMark(nlh, mark, kMarkField);
@@ -140,6 +118,28 @@ std::optional<std::size_t> rejudgeAll(NetfilterSocket& socket)
 
 }  // namespace
 
+void putFlowTuple(nlmsghdr* nlh, std::uint16_t type, const FlowKey& key, bool reply)
+{
+    const auto& from = reply ? key.destination : key.source;
+    const auto& to = reply ? key.source : key.destination;
+    nlattr* tuple = mnl_attr_nest_start(nlh, type);
+    nlattr* ip = mnl_attr_nest_start(nlh, CTA_TUPLE_IP);
+    if (key.family == AF_INET) {
+        mnl_attr_put(nlh, CTA_IP_V4_SRC, 4, from.data());
+        mnl_attr_put(nlh, CTA_IP_V4_DST, 4, to.data());
+    } else {
+        mnl_attr_put(nlh, CTA_IP_V6_SRC, 16, from.data());
+        mnl_attr_put(nlh, CTA_IP_V6_DST, 16, to.data());
+    }
+    mnl_attr_nest_end(nlh, ip);
+    nlattr* proto = mnl_attr_nest_start(nlh, CTA_TUPLE_PROTO);
+    mnl_attr_put_u8(nlh, CTA_PROTO_NUM, key.protocol);
+    mnl_attr_put_u16(nlh, CTA_PROTO_SRC_PORT, htons(reply ? key.destinationPort : key.sourcePort));
+    mnl_attr_put_u16(nlh, CTA_PROTO_DST_PORT, htons(reply ? key.sourcePort : key.destinationPort));
+    mnl_attr_nest_end(nlh, proto);
+    mnl_attr_nest_end(nlh, tuple);
+}
+
 ConntrackMarks::~ConntrackMarks()
 {
     {
@@ -163,7 +163,7 @@ std::optional<QString> ConntrackMarks::open()
     probe.sourcePort = 9, probe.destinationPort = 9;
     char buf[MNL_SOCKET_BUFFER_SIZE];
     nlmsghdr* nlh = NetfilterSocket::put(buf, kCtGet, 0, AF_INET);
-    putTuple(nlh, CTA_TUPLE_ORIG, probe, false);
+    putFlowTuple(nlh, CTA_TUPLE_ORIG, probe, false);
     const int error = socket_.request(nlh);
     if (error != 0 && error != ENOENT) return QStringLiteral("connection tracking: %1").arg(errnoText(error));
     return std::nullopt;
@@ -183,7 +183,7 @@ std::optional<std::uint32_t> ConntrackMarks::markOf(const FlowKey& key)
     if (!socket_.isOpen() || !markable(key.protocol)) return std::nullopt;
     char buf[MNL_SOCKET_BUFFER_SIZE];
     nlmsghdr* nlh = NetfilterSocket::put(buf, kCtGet, 0, key.family);
-    putTuple(nlh, CTA_TUPLE_ORIG, key, false);
+    putFlowTuple(nlh, CTA_TUPLE_ORIG, key, false);
     std::optional<std::uint32_t> mark;
     socket_.request(nlh, [&](const nlmsghdr* entry) {
         if (auto e = readEntry(entry)) mark = e->second & kMarkField;

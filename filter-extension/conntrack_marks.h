@@ -23,6 +23,10 @@
 
 namespace tc::filter {
 
+// Puts the flow's tuple as attribute `type` (CTA_TUPLE_ORIG, CTA_TUPLE_REPLY) of a ctnetlink message: as sent, or
+// as answered (`reply`: the two ends swapped).
+void putFlowTuple(nlmsghdr* nlh, std::uint16_t type, const FlowKey& key, bool reply);
+
 class ConntrackMarks : public FlowMarks {
 public:
     static constexpr std::uint32_t kBlockedEntrySeconds = 30;

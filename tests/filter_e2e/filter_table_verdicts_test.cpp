@@ -12,6 +12,7 @@
 #include "filter-extension/daemon/nft_table.h"
 #include "filter-extension/netfilter_socket.h"
 #include "filter-extension/queue_source.h"
+#include "tests/support/flow_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -146,44 +147,14 @@ Endpoint endpoint(int family, const char* text, std::uint16_t port)
     return e;
 }
 
-FlowKey flowKey(int family, const char* from, std::uint16_t fromPort, const char* to, std::uint16_t toPort)
-{
-    FlowKey k;
-    k.family = std::uint8_t(family);
-    k.protocol = IPPROTO_UDP;
-    inet_pton(family, from, k.source.data());
-    inet_pton(family, to, k.destination.data());
-    k.sourcePort = fromPort;
-    k.destinationPort = toPort;
-    return k;
-}
-
-void putEntryTuple(nlmsghdr* nlh, std::uint16_t type, const FlowKey& k, bool reply)
-{
-    const auto& from = reply ? k.destination : k.source;
-    const auto& to = reply ? k.source : k.destination;
-    const std::size_t size = k.family == AF_INET ? 4 : 16;
-    nlattr* tuple = mnl_attr_nest_start(nlh, type);
-    nlattr* ip = mnl_attr_nest_start(nlh, CTA_TUPLE_IP);
-    mnl_attr_put(nlh, k.family == AF_INET ? CTA_IP_V4_SRC : CTA_IP_V6_SRC, size, from.data());
-    mnl_attr_put(nlh, k.family == AF_INET ? CTA_IP_V4_DST : CTA_IP_V6_DST, size, to.data());
-    mnl_attr_nest_end(nlh, ip);
-    nlattr* proto = mnl_attr_nest_start(nlh, CTA_TUPLE_PROTO);
-    mnl_attr_put_u8(nlh, CTA_PROTO_NUM, k.protocol);
-    mnl_attr_put_u16(nlh, CTA_PROTO_SRC_PORT, htons(reply ? k.destinationPort : k.sourcePort));
-    mnl_attr_put_u16(nlh, CTA_PROTO_DST_PORT, htons(reply ? k.sourcePort : k.destinationPort));
-    mnl_attr_nest_end(nlh, proto);
-    mnl_attr_nest_end(nlh, tuple);
-}
-
 // Makes the flow's connection-tracking entry with `mark`, answered or not; 0 or the kernel's error number.
 int makeEntry(NetfilterSocket& socket, const FlowKey& k, std::uint32_t mark, bool answered)
 {
     char buf[MNL_SOCKET_BUFFER_SIZE];
     nlmsghdr* nlh = NetfilterSocket::put(buf, (NFNL_SUBSYS_CTNETLINK << 8) | IPCTNL_MSG_CT_NEW,
                                          NLM_F_CREATE | NLM_F_EXCL, k.family);
-    putEntryTuple(nlh, CTA_TUPLE_ORIG, k, false);
-    putEntryTuple(nlh, CTA_TUPLE_REPLY, k, true);
+    putFlowTuple(nlh, CTA_TUPLE_ORIG, k, false);
+    putFlowTuple(nlh, CTA_TUPLE_REPLY, k, true);
     mnl_attr_put_u32(nlh, CTA_TIMEOUT, htonl(120));
     if (answered) mnl_attr_put_u32(nlh, CTA_STATUS, htonl(IPS_SEEN_REPLY | IPS_ASSURED | IPS_CONFIRMED));
     mnl_attr_put_u32(nlh, CTA_MARK, htonl(mark));
@@ -252,7 +223,7 @@ bool checkKind(TableKind kind, QString& why)
                                           : (family == AF_INET ? "198.18.5.1" : "fd00:5::1");
             const char* to = p.loopback ? from : (family == AF_INET ? "198.18.5.2" : "fd00:5::2");
             const std::uint16_t port = nextPort++;
-            const FlowKey key = flowKey(family, from, port, to, 7000);
+            const FlowKey key = test::udpFlowKey(family, from, port, to, 7000);
             if (p.flowMark) {
                 const int error = makeEntry(entries, key, *p.flowMark, p.answered);
                 if (error != 0) {

@@ -1,4 +1,5 @@
 #include "filter-extension/daemon/kernel_flow_owners.h"
+#include "tests/support/flow_keys.h"
 #include "tests/support/test_support.h"
 
 #include <QFile>
@@ -83,18 +84,6 @@ public:
     int nameReads = 0;
 };
 
-FlowKey udpFlow(const char* from, std::uint16_t sourcePort, const char* to, std::uint16_t port)
-{
-    FlowKey k;
-    k.family = AF_INET;
-    k.protocol = IPPROTO_UDP;
-    inet_pton(AF_INET, from, k.source.data());
-    inet_pton(AF_INET, to, k.destination.data());
-    k.sourcePort = sourcePort;
-    k.destinationPort = port;
-    return k;
-}
-
 std::vector<QString> nameList(std::initializer_list<const char*> list)
 {
     std::vector<QString> out;
@@ -123,7 +112,7 @@ struct LiveSocket {
         sockaddr_in local{};
         socklen_t len = sizeof local;
         getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
-        key = udpFlow("127.0.0.1", ntohs(local.sin_port), "127.0.0.1", 9);
+        key = test::udpFlowKey(AF_INET, "127.0.0.1", ntohs(local.sin_port), "127.0.0.1", 9);
         len = sizeof cookie;
         getsockopt(fd, SOL_SOCKET, SO_COOKIE, &cookie, &len);
     }
@@ -143,7 +132,7 @@ protected:
     ProcFlowOwnerLookup fallback;
     KernelFlowOwnerLookup lookup{records, fallback};
     // An address nothing on this machine sends from or to.
-    FlowKey nobodys = udpFlow("198.18.77.2", 40001, "198.18.77.1", 53);
+    FlowKey nobodys = test::udpFlowKey(AF_INET, "198.18.77.2", 40001, "198.18.77.1", 53);
 };
 
 TEST_F(KernelFlowOwnersTest, TheCallsRecordNamesTheCallerThenTheSocketsOtherHolders)
