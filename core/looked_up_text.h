@@ -40,18 +40,13 @@ public:
     // The parts with `separator` between them; the only part alone; empty without parts.
     static LookedUpText joined(std::vector<LookedUpText> parts, const LookedUpText& separator);
 
-    // Wraps a value as an argument: integers as qint64, floating-point numbers as double, texts as QString, a
-    // looked-up text as itself.
+    // Wraps a value as an argument: a looked-up text as itself, anything else as L10n::arg wraps it.
     template <class T> static Arg arg(const T& value)
     {
         if constexpr (std::is_same_v<T, LookedUpText>)
             return Nested{std::make_shared<const LookedUpText>(value)};
-        else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
-            return Arg(static_cast<qint64>(value));
-        else if constexpr (std::is_floating_point_v<T>)
-            return Arg(static_cast<double>(value));
         else
-            return Arg(QString(value));
+            return std::visit([](const auto& plain) { return Arg(plain); }, L10n::arg(value));
     }
 
     // Rendered from the English table (the key itself when the table lacks it).
