@@ -100,9 +100,7 @@ TEST(LookedUpTexts, NoLiteralReachesAJobAWarningOrAReason)
         }
     });
     EXPECT_GT(scanned, 100);
-    for (const auto& [file, text] : allowList.unused())
-        ADD_FAILURE() << file.toStdString() << " \"" << text.toStdString()
-                      << "\" no longer needs its place on the list";
+    allowList.expectEveryEntryUsed();
 }
 
 // The scan itself: each kind of place is seen through the forms the code writes it in, and a looked-up text passes.

@@ -143,9 +143,7 @@ TEST(ShownLiterals, NoProseIsWrittenWhereTheScreenShowsIt)
         }
     });
     EXPECT_GT(scanned, 100);
-    for (const auto& [file, text] : allowList.unused())
-        ADD_FAILURE() << file.toStdString() << " \"" << text.toStdString()
-                      << "\" no longer needs its place on the list";
+    allowList.expectEveryEntryUsed();
 }
 
 // The scan itself: each kind of place is seen in the forms the code writes it in; a looked-up text, a name, a

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <utility>
@@ -128,13 +130,13 @@ public:
         return fine;
     }
 
-    // The entries (file and piece) that allowed nothing.
-    std::vector<std::pair<QString, QString>> unused() const
+    // A failure for each entry (file and piece) that allowed nothing.
+    void expectEveryEntryUsed() const
     {
-        std::vector<std::pair<QString, QString>> out;
         for (const auto& [entry, seen] : used_)
-            if (!seen) out.push_back(entry);
-        return out;
+            if (!seen)
+                ADD_FAILURE() << entry.first.toStdString() << " \"" << entry.second.toStdString()
+                              << "\" no longer needs its place on the list";
     }
 
 private:
