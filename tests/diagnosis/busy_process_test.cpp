@@ -34,8 +34,8 @@ struct BusyChild {
     {
         if (pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test program, however that ends
-            for (volatile unsigned long n = 0;; n = n + 1) {
-            }
+            [[maybe_unused]] volatile unsigned long spins = 0;
+            for (unsigned long n = 0;; ++n) spins = n;
         }
     }
     ~BusyChild()

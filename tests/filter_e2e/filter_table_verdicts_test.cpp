@@ -261,12 +261,13 @@ bool checkKind(TableKind kind, QString& why)
             }
             const TableVerdict want = expectedVerdict(p);
             EXPECT_STREQ(verdictName(seen), verdictName(want)) << what;
-            if (seen == TableVerdict::pass && want == TableVerdict::pass)
+            if (seen == TableVerdict::pass && want == TableVerdict::pass) {
                 EXPECT_EQ(marks.markOf(key).value_or(0xffffffff), expectedFieldAfterPass(p))
                     << what << ": the connection mark after it passed";
-            else if (p.flowMark)
+            } else if (p.flowMark) {
                 EXPECT_EQ(marks.markOf(key).value_or(0xffffffff), *p.flowMark & kMarkField)
                     << what << ": the connection mark is to stay";
+            }
         }
     }
 

@@ -196,8 +196,9 @@ TEST(TrashRestore, RefusesWhatIsNoLongerTheItemOrItsPlace)
         EXPECT_FALSE(result.restored) << c.name;
         EXPECT_EQ(result.refusal, c.expected) << c.name << ": " << result.reason().toStdString();
         EXPECT_FALSE(result.reason().isEmpty()) << c.name;
-        if (c.expected != RestoreRefusal::notInTrash && c.expected != RestoreRefusal::replaced)
+        if (c.expected != RestoreRefusal::notInTrash && c.expected != RestoreRefusal::replaced) {
             EXPECT_EQ(slurp(inTrash(trash.folder(), *move.record)), "precious") << c.name;
+        }
     }
     EXPECT_EQ(restoreFromTrash(TrashRecord{}).refusal, RestoreRefusal::unknown);
 }

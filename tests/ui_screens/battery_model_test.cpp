@@ -148,7 +148,9 @@ TEST(BatteryModelTest, FiguresTheBatteryDoesNotReportAreNotMadeUp)
         m.updateBatteryInfo(r);
         EXPECT_EQ(m.cycleCount, c.cycles) << c.stored.value_or(-1);
         ASSERT_EQ(m.batteryHealth.has_value(), c.health.has_value());
-        if (c.health) EXPECT_DOUBLE_EQ(*m.batteryHealth, *c.health);
+        if (c.health) {
+            EXPECT_DOUBLE_EQ(*m.batteryHealth, *c.health);
+        }
         EXPECT_EQ(m.cycleCountEstimated, c.cycles.has_value());
         EXPECT_EQ(m.healthEstimated, c.health.has_value());
     }

@@ -93,8 +93,9 @@ TEST_P(LongLanguage, TheSmallestWindowShowsEveryTextWhole)
 {
     const test::InterfaceLanguage chosen(GetParam().language);
     const LanguageManager& language = LanguageManager::shared();
-    if (language.selectedLanguage() != QLatin1String("en"))
+    if (language.selectedLanguage() != QLatin1String("en")) {
         ASSERT_NE(L10n::string(QStringLiteral("storage.title")), QStringLiteral("Storage")) << "no table";
+    }
 
     GetParam().screen.run([](QWidget& page) {
         page.resize(test::kSmallestPage);

@@ -381,10 +381,12 @@ TEST(ShownInTheInterfaceLanguage, SystemDashboardNetworkCompatibilityAndTelemetr
     EXPECT_EQ(energy.toJson().value(QStringLiteral("detail")).toString(),
               QStringLiteral("Temperature sensors unavailable."));
     EXPECT_EQ(lookupSoftwareRequirements(QStringLiteral("Blender"))->name, QStringLiteral("Blender"));
-    for (const SoftwareRequirements& row : softwareCatalog())
-        if (row.name == QLatin1String("Blender"))
+    for (const SoftwareRequirements& row : softwareCatalog()) {
+        if (row.name == QLatin1String("Blender")) {
             EXPECT_EQ(row.notes.value_or(QString()),
                       QStringLiteral("The viewport and GPU rendering scale with GPU cores and memory."));
+        }
+    }
 }
 
 namespace {
