@@ -41,6 +41,10 @@ inline const ScreenCase kLanguageScreens[] = {
          StorageWorld world;
          world.publishDisk();
          StorageView view(world.environment(), world.services());
+         view.resize(kSmallestPage);
+         view.show();
+         // Its cleanup recommendations are derived off the UI thread: checked once they are on the page.
+         pumpUntil([&] { return !view.refreshPending() && !view.derivationPending(); });
          check(view);
      }},
     {"network",
